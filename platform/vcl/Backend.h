@@ -1,0 +1,47 @@
+// What the window layer needs from the machine it runs on: one window, an
+// event queue with a message loop, and a modal error report. One backend
+// puts them on a real display, another keeps them in memory.
+#pragma once
+#include <string>
+
+#include "vcl/Graphics.h"
+#include "win32/Win32.h"
+
+class TApplication;
+
+struct TWindowSpec {
+  std::string Caption;
+  int Left = 0, Top = 0;     // used when not centred
+  int Width = 0, Height = 0;  // client area, pixels
+  bool Borderless = false;
+  bool ScreenCenter = false;  // centred when first shown
+  TColor Color = clBtnFace;   // background where the picture does not reach
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+
+  // Makes the window, not yet shown. Raises Exception on failure.
+  virtual void CreateWindow(const TWindowSpec& Spec) = 0;
+  virtual void ShowWindow() = 0;
+  virtual void HideWindow() = 0;
+  virtual void DestroyWindow() = 0;
+  // Paints the whole window now: the background colour, then Picture (may be
+  // null) unscaled at the top-left corner, cut at the window's edges. What is
+  // painted stays and is painted again whenever the window is exposed.
+  virtual void PaintWindow(const TBitmap* Picture, TColor Background) = 0;
+  // Dispatches timer ticks (App.DispatchTimer) and window events until
+  // App.Terminated().
+  virtual void RunMessageLoop(TApplication& App) = 0;
+  // One non-blocking poll of the queue: removes one pending message if there
+  // is one, dispatches nothing.
+  virtual bool PollMessage(MSG& Msg) = 0;
+  virtual void ShowErrorReport(const std::string& Title,
+                               const std::string& Text) = 0;
+};
+
+// Composes a window picture into a 32-bit surface: Background everywhere,
+// then Picture at (0, 0), cut at the surface's edges.
+void ComposeWindow(std::uint32_t* Pixels, int Width, int Height, int Pitch,
+                   const TBitmap* Picture, TColor Background);

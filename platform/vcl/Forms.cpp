@@ -1,0 +1,105 @@
+#include "vcl/Forms.h"
+
+#include <algorithm>
+
+#include "vcl/Backend.h"
+#include "vcl/System.h"
+
+#if defined(__GLIBC__)
+#include <errno.h>  // program_invocation_short_name
+#endif
+
+TApplication* Application = nullptr;
+
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TForm::Close() {
+  if (Application != nullptr && Application->MainForm == this)
+    Application->Terminate();
+}
+
+void TForm::AfterConstruction() {
+  if (!OnCreate) return;
+  try {
+    OnCreate(this);
+  } catch (const std::exception& e) {
+    if (Application != nullptr) Application->ShowException(e);
+  }
+}
+
+void TForm::BeforeDestruction() {
+  if (hasWindow_ && Application != nullptr) Application->Backend().HideWindow();
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(this);
+  } catch (const std::exception& e) {
+    if (Application != nullptr) Application->ShowException(e);
+  }
+}
+
+void TForm::PaintNow(const TBitmap* Picture) {
+  if (hasWindow_ && Application != nullptr)
+    Application->Backend().PaintWindow(Picture, Color);
+}
+
+TApplication::TApplication(TBackend& backend)
+    : TComponent(nullptr), backend_(backend) {
+#if defined(__GLIBC__)
+  Title = program_invocation_short_name;
+#else
+  Title = "orb";
+#endif
+}
+
+TApplication::~TApplication() {
+  // Forms go first, the last created first, each told before it goes.
+  while (!forms_.empty()) {
+    TForm* form = forms_.back();
+    forms_.pop_back();
+    form->BeforeDestruction();
+    const bool hadWindow = form->hasWindow_;
+    delete form;
+    if (hadWindow) backend_.DestroyWindow();
+  }
+  MainForm = nullptr;
+}
+
+void TApplication::CreateMainWindow() {
+  TWindowSpec spec;
+  spec.Caption = MainForm->Caption;
+  spec.Left = MainForm->Left;
+  spec.Top = MainForm->Top;
+  spec.Width = MainForm->ClientWidth();
+  spec.Height = MainForm->ClientHeight();
+  spec.Borderless = MainForm->BorderStyle == bsNone;
+  spec.ScreenCenter = MainForm->Position == poScreenCenter;
+  spec.Color = MainForm->Color;
+  backend_.CreateWindow(spec);
+  MainForm->hasWindow_ = true;
+}
+
+void TApplication::Run() {
+  if (MainForm == nullptr) return;
+  backend_.ShowWindow();
+  MainForm->PaintNow(nullptr);
+  backend_.RunMessageLoop(*this);
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  backend_.ShowErrorReport(Title, E.what());
+}
+
+void TApplication::DispatchTimer(TTimer& Timer) {
+  if (!Timer.Armed()) return;
+  try {
+    Timer.OnTimer(&Timer);
+  } catch (const std::bad_alloc&) {
+    ShowException(EOutOfResources("Out of memory"));
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+void TApplication::RemoveTimer(TTimer* t) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+}

@@ -1,0 +1,61 @@
+// Colours, bitmaps, canvases and pictures.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/Classes.h"
+#include "win32/Win32.h"
+
+// A colour as 0x00RRGGBB.
+using TColor = std::uint32_t;
+// The face colour of buttons and forms on the desktop this stands in for.
+constexpr TColor clBtnFace = 0x00F0F0F0;
+constexpr TColor clBlack = 0x00000000;
+
+// A drawing surface; its Handle is the device context that drawing calls
+// take.
+class TCanvas {
+ public:
+  HDC Handle() { return &dc_; }
+
+ private:
+  friend class TBitmap;
+  TDeviceContext dc_;
+};
+
+// A 32-bit bitmap, one 0x00RRGGBB word per pixel, rows top-down.
+class TBitmap : public TObject {
+ public:
+  TBitmap(int AWidth, int AHeight);  // all black
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::uint32_t* Pixels() { return pixels_.data(); }
+  const std::uint32_t* Pixels() const { return pixels_.data(); }
+  TCanvas* Canvas() { return &canvas_; }
+
+ private:
+  int width_, height_;
+  std::vector<std::uint32_t> pixels_;
+  TCanvas canvas_;
+};
+
+// Holds one graphic, or none.
+class TPicture : public TObject {
+ public:
+  TBitmap* Graphic() const { return graphic_.get(); }
+  void SetGraphic(std::unique_ptr<TBitmap> g) { graphic_ = std::move(g); }
+
+  // Loads an image file, its kind chosen by its extension (".bmp": a
+  // bitmap), and replaces the graphic. On failure raises EFOpenError or
+  // EInvalidGraphic and keeps the graphic it had.
+  void LoadFromFile(const std::string& FileName);
+
+ private:
+  std::unique_ptr<TBitmap> graphic_;
+};
+
+// Reads a Windows bitmap file into a 32-bit bitmap; raises EFOpenError or
+// EInvalidGraphic with a text that names the file and the reason.
+std::unique_ptr<TBitmap> LoadBitmapFile(const std::string& FileName);

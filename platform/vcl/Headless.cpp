@@ -1,0 +1,44 @@
+#include "vcl/Headless.h"
+
+#include <cstdio>
+
+#include "vcl/Forms.h"
+
+void THeadlessBackend::CreateWindow(const TWindowSpec& Spec) {
+  if (Spec.Width <= 0 || Spec.Height <= 0)
+    throw Exception("Cannot create a window of that size");
+  spec_ = Spec;
+  window_.assign(static_cast<std::size_t>(Spec.Width) * Spec.Height, Spec.Color);
+}
+
+void THeadlessBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
+  if (window_.empty()) return;
+  ComposeWindow(window_.data(), spec_.Width, spec_.Height, spec_.Width,
+                Picture, Background);
+  if (OnPaint) OnPaint(window_.data(), spec_.Width, spec_.Height, ticks_);
+}
+
+void THeadlessBackend::RunMessageLoop(TApplication& App) {
+  while (!App.Terminated() && (TickLimit < 0 || ticks_ < TickLimit)) {
+    bool any = false;
+    // Copy: a handler may make or free timers.
+    const std::vector<TTimer*> timers = App.Timers();
+    for (TTimer* t : timers) {
+      if (!t->Armed()) continue;
+      any = true;
+      ++ticks_;
+      App.DispatchTimer(*t);
+    }
+    if (!any) break;  // nothing would ever happen again
+    if (OnTickEnd) OnTickEnd(ticks_);
+  }
+}
+
+void THeadlessBackend::ShowErrorReport(const std::string& Title,
+                                       const std::string& Text) {
+  if (OnErrorReport) {
+    OnErrorReport(Title, Text);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+}

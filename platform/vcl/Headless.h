@@ -1,0 +1,47 @@
+// A backend that keeps its window in memory: no display is needed, ticks run
+// back to back with no clock, and every paint reaches a sink.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/Backend.h"
+
+class THeadlessBackend : public TBackend {
+ public:
+  // Called at every paint with the whole window picture, 0x00RRGGBB words,
+  // Width * Height, rows top-down; Tick is the number of ticks dispatched
+  // so far (0 before the first).
+  std::function<void(const std::uint32_t* Pixels, int Width, int Height,
+                     std::int64_t Tick)>
+      OnPaint;
+  // Called after each tick that returns to the loop.
+  std::function<void(std::int64_t Tick)> OnTickEnd;
+  // Error reports go here; by default to standard error.
+  std::function<void(const std::string& Title, const std::string& Text)>
+      OnErrorReport;
+  // The loop ends by itself after this many ticks; negative: never.
+  std::int64_t TickLimit = -1;
+
+  void CreateWindow(const TWindowSpec& Spec) override;
+  void ShowWindow() override { shown_ = true; }
+  void HideWindow() override { shown_ = false; }
+  void DestroyWindow() override { window_.clear(); }
+  void PaintWindow(const TBitmap* Picture, TColor Background) override;
+  void RunMessageLoop(TApplication& App) override;
+  bool PollMessage(MSG&) override { return false; }
+  void ShowErrorReport(const std::string& Title,
+                       const std::string& Text) override;
+
+  const TWindowSpec& Spec() const { return spec_; }
+  bool Shown() const { return shown_; }
+  std::int64_t Ticks() const { return ticks_; }
+  const std::vector<std::uint32_t>& Window() const { return window_; }
+
+ private:
+  TWindowSpec spec_;
+  bool shown_ = false;
+  std::int64_t ticks_ = 0;
+  std::vector<std::uint32_t> window_;
+};

@@ -1,0 +1,32 @@
+#include "vcl/System.h"
+
+#include <exception>
+
+#include "vcl/Backend.h"
+#include "vcl/Forms.h"
+
+namespace {
+bool PollApplicationQueue(MSG& msg) {
+  return Application != nullptr && Application->Backend().PollMessage(msg);
+}
+}  // namespace
+
+void Halt(int ExitCode) { throw EHalt{ExitCode}; }
+
+int RunProgram(TBackend& Backend, const std::function<void()>& Body) {
+  Application = new TApplication(Backend);
+  SetMessagePoll(PollApplicationQueue);
+  int code = 0;
+  try {
+    Body();
+  } catch (const EHalt& halt) {
+    code = halt.ExitCode;
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+    code = 1;
+  }
+  delete Application;
+  Application = nullptr;
+  SetMessagePoll(nullptr);
+  return code;
+}

@@ -1,0 +1,6 @@
+#include "win32/PaletteBlit.h"
+
+void PaletteBlitRow(const std::uint8_t* src, std::uint32_t* dst, int count,
+                    const std::uint32_t* lut) {
+  for (int i = 0; i < count; ++i) dst[i] = lut[src[i]];
+}

@@ -1,0 +1,65 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "win32/PaletteBlit.h"
+#include "win32/Win32.h"
+
+int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
+                  int xSrc, int ySrc, int SrcWidth, int SrcHeight,
+                  const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop) {
+  if (dc == nullptr || dc->Pixels == nullptr || bits == nullptr ||
+      info == nullptr)
+    return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount != 8 || h.biCompression != BI_RGB ||
+      usage != DIB_RGB_COLORS || rop != SRCCOPY)
+    return 0;
+  if (DestWidth != SrcWidth || DestHeight != SrcHeight) return 0;
+  if (h.biWidth <= 0 || h.biHeight == 0 || SrcWidth <= 0 || SrcHeight <= 0)
+    return 0;
+
+  const long long dibWidth = h.biWidth;
+  const long long dibHeight = std::llabs(static_cast<long long>(h.biHeight));
+  const bool topDown = h.biHeight < 0;
+  const long long stride = ((8 * dibWidth + 31) / 32) * 4;
+
+  // Source rectangle in top-based rows; a bottom-up DIB counts ySrc upwards
+  // from its last row.
+  long long srcLeft = xSrc;
+  long long srcTop = topDown ? ySrc : dibHeight - ySrc - SrcHeight;
+  long long dstLeft = xDest, dstTop = yDest;
+  long long width = SrcWidth, height = SrcHeight;
+
+  // Clip against the DIB, then against the device context, moving both
+  // rectangles together.
+  auto clip = [&](long long& a, long long& b, long long& len, long long lo,
+                  long long hi) {
+    if (a < lo) { b += lo - a; len -= lo - a; a = lo; }
+    if (a + len > hi) len = hi - a;
+  };
+  clip(srcLeft, dstLeft, width, 0, dibWidth);
+  clip(srcTop, dstTop, height, 0, dibHeight);
+  clip(dstLeft, srcLeft, width, 0, dc->Width);
+  clip(dstTop, srcTop, height, 0, dc->Height);
+  if (width <= 0 || height <= 0) return 0;
+
+  std::uint32_t lut[kColorTableSize];
+  const int colors = h.biClrUsed == 0 || h.biClrUsed > kColorTableSize
+                         ? kColorTableSize
+                         : static_cast<int>(h.biClrUsed);
+  std::memcpy(lut, info->bmiColors, sizeof(std::uint32_t) * colors);
+  for (int i = 0; i < colors; ++i) lut[i] &= 0x00FFFFFFu;
+  std::fill(lut + colors, lut + kColorTableSize, 0u);
+
+  const auto* base = static_cast<const std::uint8_t*>(bits);
+  for (long long r = 0; r < height; ++r) {
+    const long long imageRow = srcTop + r;
+    const long long memRow = topDown ? imageRow : dibHeight - 1 - imageRow;
+    PaletteBlitRow(base + memRow * stride + srcLeft,
+                   dc->Pixels + (dstTop + r) * dc->Pitch + dstLeft,
+                   static_cast<int>(width), lut);
+  }
+  return static_cast<int>(height);
+}

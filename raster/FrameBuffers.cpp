@@ -1,0 +1,4 @@
+#include "raster/FrameBuffers.h"
+
+TFastDIB* ScreenDIB = nullptr;
+TFastDIB* TrailDIB = nullptr;

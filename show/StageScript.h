@@ -1,0 +1,12 @@
+// The sixteen-stage script, run each time the blend weight reaches an end.
+#pragma once
+
+// Counts the stage and runs its block: new shapes into the slots that carry
+// no weight, spins, tint and cross-links for stages 1 to 15; the closing
+// picture, the message drain and the orderly exit at stage 16, which does
+// not return.
+void NextStage();
+
+// Polls of the message queue while the closing picture is shown: a fixed
+// count, not a fixed time.
+constexpr int kClosingDrainPolls = 900001;

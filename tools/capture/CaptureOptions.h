@@ -1,0 +1,17 @@
+// Command line of the capture tool.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct TCaptureOptions {
+  std::string Dir;      // where "orbtune.xm" and "end.bmp" are read; empty: here
+  std::string RawPath;  // rgb24 frames; "-" is standard output; empty: none
+  std::int64_t Ticks = -1;  // stop after this many ticks; negative: at the end
+};
+
+// Parses argv; on a bad command line returns nothing and sets Error.
+std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
+                                                   std::string& Error);
+
+extern const char* const kCaptureUsage;
