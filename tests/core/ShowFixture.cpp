@@ -1,0 +1,66 @@
+#include "ShowFixture.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "geometry/Morph.h"
+#include "raster/FrameBuffers.h"
+#include "shell/Unit1.h"
+#include "show/ShowState.h"
+#include "vcl/System.h"
+
+void ResetShowToProgramStart() {
+  delete ScreenDIB;
+  delete TrailDIB;
+  ScreenDIB = TrailDIB = nullptr;
+  for (TPointGrid* g : {&ShapeA0, &ShapeA1, &ShapeB0, &ShapeB1, &MorphA, &MorphB})
+    g->fill(TPoint3D{0, 0, 0});
+  StageNo = 0;
+  for (int k = 0; k < kAngleCount; ++k) Angles[k] = Spins[k] = 0.0;
+  TintRed = 0;
+  TintGreen = 255;
+  TintBlue = 0;
+  CrossLinks = 0;
+  MorphWeight = MorphStep = 0;
+  ModuleHandle = PlayHandle = 0;
+  Form1 = nullptr;
+}
+
+void ShowRun::Run() {
+  ResetShowToProgramStart();
+  THeadlessBackend backend;
+  backend.TickLimit = tickLimit;
+  backend.OnErrorReport = [&](const std::string&, const std::string& text) {
+    errorReports.push_back(text);
+  };
+  backend.OnTickEnd = onTickEnd;
+  if (onPaint)
+    backend.OnPaint = [&](const std::uint32_t* p, int, int, std::int64_t t) { onPaint(p, t); };
+  const auto home = std::filesystem::current_path();
+  if (!dir.empty()) std::filesystem::current_path(dir);
+  exitCode = RunProgram(backend, [] {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+  });
+  std::filesystem::current_path(home);
+  ticks = backend.Ticks();
+}
+
+std::string FreshDir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("orb-test-" + std::to_string(getpid()) + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+void WriteSolidBmp(const std::string& path, int w, int h, std::uint8_t r, std::uint8_t g,
+                   std::uint8_t b) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+  SDL_SaveBMP(s, path.c_str());
+  SDL_FreeSurface(s);
+}

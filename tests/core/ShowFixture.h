@@ -1,0 +1,36 @@
+// Puts every module-level object of the show back to its program-start value,
+// so that one test process can run the show many times.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "geometry/PointGrid.h"
+#include "vcl/Headless.h"
+
+inline std::ostream& operator<<(std::ostream& os, const TPoint3D& p) {
+  return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+}
+
+void ResetShowToProgramStart();
+
+// Runs the whole program on the in-memory backend from a data directory.
+struct ShowRun {
+  std::int64_t tickLimit = -1;
+  std::string dir;  // made by the caller; the run changes into it and back
+  std::function<void(std::int64_t tick)> onTickEnd;
+  std::function<void(const std::uint32_t*, std::int64_t tick)> onPaint;
+
+  int exitCode = -1;
+  std::int64_t ticks = 0;
+  std::vector<std::string> errorReports;
+  void Run();
+};
+
+// A directory of its own under the test temp dir, made fresh.
+std::string FreshDir(const std::string& name);
+// Writes a solid w by h bitmap file.
+void WriteSolidBmp(const std::string& path, int w, int h, std::uint8_t r, std::uint8_t g,
+                   std::uint8_t b);

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "ShowFixture.h"
+#include "geometry/Morph.h"
+#include "shell/Unit1.h"
+#include "show/ShowState.h"
+#include "vcl/Graphics.h"
+
+namespace {
+constexpr std::int64_t StageTick(int n) { return 63 + 64 * (n - 1); }
+
+TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
+  const std::string dir = FreshDir("whole");
+  WriteSolidBmp(dir + "/end.bmp", 320, 200, 200, 10, 20);
+
+  ShowRun run;
+  run.dir = dir;
+  std::map<int, std::int64_t> stageTicks;
+  std::map<std::int64_t, std::int32_t> weights;
+  TPointGrid tick1B, tick64A;
+  run.onTickEnd = [&](std::int64_t tick) {
+    if (!stageTicks.count(StageNo)) stageTicks[StageNo] = tick;
+    weights[tick] = MorphWeight;
+    if (tick == 1) tick1B = MorphB;
+    if (tick == 64) tick64A = MorphA;
+  };
+  std::vector<std::int64_t> paintTicks;
+  std::vector<std::uint32_t> closing;
+  run.onPaint = [&](const std::uint32_t* p, std::int64_t tick) {
+    paintTicks.push_back(tick);
+    if (tick == 1023) closing.assign(p, p + 640 * 480);
+  };
+  run.Run();
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.errorReports.empty());
+  EXPECT_EQ(run.ticks, 1023);
+  for (int n = 1; n <= 15; ++n) EXPECT_EQ(stageTicks[n], StageTick(n)) << "stage " << n;
+  EXPECT_EQ(StageNo, 16);
+
+  // The weight turns at each end and the tick after a turn blends at the
+  // clamped value.
+  EXPECT_EQ(weights[62], 252);
+  EXPECT_EQ(weights[63], 255);
+  EXPECT_EQ(weights[64], 251);
+  EXPECT_EQ(weights[127], 0);
+  EXPECT_EQ(weights[128], 4);
+  EXPECT_EQ(tick1B[GridIndex(14, 14)], (TPoint3D{458, 458, 249}));  // weight 4
+  TPointGrid sphere, atTop;
+  MakeSphere(sphere);
+  MorphGrid(255, sphere, sphere, atTop);
+  EXPECT_EQ(tick64A, atTop);
+
+  // One paint when shown, one per frame, and the closing picture at 1023.
+  ASSERT_EQ(paintTicks.size(), 1024u);
+  for (std::int64_t k = 0; k <= 1023; ++k) ASSERT_EQ(paintTicks[k], k);
+  ASSERT_EQ(closing.size(), 640u * 480u);
+  EXPECT_EQ(closing[0], 0xC80A14u);                    // the picture
+  EXPECT_EQ(closing[199 * 640 + 319], 0xC80A14u);      // its bottom-right pixel
+  EXPECT_EQ(closing[199 * 640 + 320], clBtnFace);      // right of it
+  EXPECT_EQ(closing[200 * 640], clBtnFace);            // below it
+  EXPECT_EQ(closing[479 * 640 + 639], clBtnFace);
+}
+
+TEST(WholeShow, BeforeTheFirstTickTheWindowShowsTheBackground) {
+  ShowRun run;
+  run.dir = FreshDir("first");
+  run.tickLimit = 1;
+  std::vector<std::uint32_t> shown;
+  run.onPaint = [&](const std::uint32_t* p, std::int64_t tick) {
+    if (tick == 0) shown.assign(p, p + 640 * 480);
+  };
+  run.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(shown.size(), 640u * 480u);
+  for (std::uint32_t px : shown) ASSERT_EQ(px, clBtnFace);
+}
+
+// Whatever stops the closing picture, the show reports it and goes on with
+// the last stage's values until the counter wraps round to stage 1.
+TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& dir)> make;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}},
+      {"garbage", [](const std::string& d) { std::ofstream(d + "/end.bmp") << "not a bitmap at all"; }},
+      {"directory", [](const std::string& d) { std::filesystem::create_directory(d + "/end.bmp"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowRun run;
+    run.dir = FreshDir(std::string("bad-") + c.name);
+    c.make(run.dir);
+    const std::int64_t call257 = StageTick(257);
+    run.tickLimit = call257;
+    std::int64_t paints = 0, stage1Again = -1;
+    std::int32_t weightAfterFailure = -1;
+    TPointGrid shapeA0AfterFailure{{{1, 1, 1}}};
+    run.onPaint = [&](const std::uint32_t*, std::int64_t tick) { paints += tick > 0; };
+    run.onTickEnd = [&](std::int64_t tick) {
+      if (tick == 1023) weightAfterFailure = MorphWeight;
+      if (tick == 1024) shapeA0AfterFailure = ShapeA0;
+      if (stage1Again < 0 && tick > 1023 && StageNo == 1) stage1Again = tick;
+    };
+    run.Run();
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ticks, call257);
+    ASSERT_EQ(run.errorReports.size(), 1u);
+    EXPECT_NE(run.errorReports[0].find("\"end.bmp\""), std::string::npos) << run.errorReports[0];
+    // Every tick made a frame except the one whose stage call failed.
+    EXPECT_EQ(paints, call257 - 1);
+    EXPECT_EQ(weightAfterFailure, 0);
+    EXPECT_EQ(stage1Again, call257);
+    EXPECT_EQ(MorphWeight, 255);
+    EXPECT_EQ(shapeA0AfterFailure, TPointGrid{});  // the collapsed grid of stage 15
+  }
+}
+}  // namespace
