@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include "ShowFixture.h"
+#include "show/ShowState.h"
+
+namespace {
+constexpr std::int64_t StageTick(int call) { return 63 + 64 * (call - 1); }
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// With no closing picture the show never ends: four times round the stage
+// counter it must keep making frames and hold its memory steady.
+TEST(LongRun, AThousandStageCallsWithoutAClosingPicture) {
+  constexpr int kCalls = 1000;
+  ShowRun run;
+  run.dir = FreshDir("longrun");
+  run.tickLimit = StageTick(kCalls);
+  std::int64_t frames = 0;
+  std::size_t heapEarly = 0, heapLate = 0;
+  run.onPaint = [&](const std::uint32_t*, std::int64_t tick) { frames += tick > 0; };
+  run.onTickEnd = [&](std::int64_t tick) {
+    if (tick == StageTick(300)) heapEarly = HeapInUse();  // after the second failed end
+    if (tick == StageTick(kCalls)) heapLate = HeapInUse();  // after two more
+  };
+  run.Run();
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.ticks, StageTick(kCalls));
+  // The closing picture is tried at calls 16, 272, 528 and 784.
+  EXPECT_EQ(run.errorReports.size(), 4u);
+  EXPECT_EQ(frames, run.ticks - 4);
+  EXPECT_EQ(StageNo, kCalls % 256);
+  // Allow for the fixture's own list of the reports; the show adds nothing.
+  if (heapEarly != 0) EXPECT_LE(heapLate, heapEarly + 1024) << heapEarly << " -> " << heapLate;
+}
+
+TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
+  const std::string dir = FreshDir("repeat");
+  WriteSolidBmp(dir + "/end.bmp", 640, 480, 1, 2, 3);
+  std::size_t heapAfterFirst = 0;
+  constexpr int kRuns = 20;
+  for (int n = 0; n < kRuns; ++n) {
+    ShowRun run;
+    run.dir = dir;
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.ticks, 1023);
+    ASSERT_TRUE(run.errorReports.empty());
+    if (n == 0) heapAfterFirst = HeapInUse();
+  }
+  if (heapAfterFirst != 0) EXPECT_LE(HeapInUse(), heapAfterFirst + 1024);
+}
+}  // namespace
