@@ -1,0 +1,94 @@
+#include "BitmapWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+// 72 dots per inch, as pixels per metre.
+constexpr std::int32_t kPixelsPerMetre = 2835;
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  PutU16(out, v & 0xFFFFu);
+  PutU16(out, v >> 16);
+}
+
+void PutS32(std::vector<std::uint8_t>& out, std::int32_t v) {
+  PutU32(out, static_cast<std::uint32_t>(v));
+}
+
+[[noreturn]] void Fail(const std::string& FileName, const std::string& why) {
+  throw std::runtime_error("cannot write \"" + FileName + "\": " + why);
+}
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBitmap(const TFastDIB& Picture) {
+  const std::int32_t width = Picture.Width, height = Picture.Height;
+  if (width <= 0 || height <= 0 || Picture.Rows == nullptr)
+    throw std::invalid_argument("bitmap writer: the picture has no pixels");
+  const std::uint32_t rowBytes = BitmapRowBytes(width);
+  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(height);
+
+  std::vector<std::uint8_t> out;
+  out.reserve(kPixelDataOffset + imageBytes);
+
+  out.push_back('B');
+  out.push_back('M');
+  PutU32(out, kPixelDataOffset + imageBytes);  // whole file
+  PutU16(out, 0);                              // reserved
+  PutU16(out, 0);
+  PutU32(out, kPixelDataOffset);
+
+  PutU32(out, kInfoHeaderBytes);
+  PutS32(out, width);
+  PutS32(out, height);  // positive: the last row of the picture comes first
+  PutU16(out, 1);       // planes
+  PutU16(out, 8);       // bits per pixel
+  PutU32(out, BI_RGB);
+  PutU32(out, imageBytes);
+  PutS32(out, kPixelsPerMetre);
+  PutS32(out, kPixelsPerMetre);
+  PutU32(out, kColorTableSize);  // entries used
+  PutU32(out, 0);                // all of them important
+
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const RGBQUAD& e = Picture.ColorTable[i];
+    out.push_back(e.rgbBlue);
+    out.push_back(e.rgbGreen);
+    out.push_back(e.rgbRed);
+    out.push_back(0);
+  }
+
+  for (std::int32_t y = height - 1; y >= 0; --y) {
+    const std::uint8_t* row = Picture.Rows[y];
+    out.insert(out.end(), row, row + width);
+    out.insert(out.end(), rowBytes - static_cast<std::uint32_t>(width), 0);
+  }
+  return out;
+}
+
+void WriteFileBytes(const std::string& FileName,
+                    const std::vector<std::uint8_t>& Bytes) {
+  const std::string partial = FileName + ".part";
+  std::FILE* file = std::fopen(partial.c_str(), "wb");
+  if (file == nullptr) Fail(FileName, std::strerror(errno));
+  const bool written =
+      std::fwrite(Bytes.data(), 1, Bytes.size(), file) == Bytes.size();
+  int error = written ? 0 : errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+  if (!written || error != 0) {
+    std::remove(partial.c_str());
+    Fail(FileName, std::strerror(error ? error : EIO));
+  }
+  if (std::rename(partial.c_str(), FileName.c_str()) != 0) {
+    error = errno;
+    std::remove(partial.c_str());
+    Fail(FileName, std::strerror(error));
+  }
+}

@@ -1,0 +1,30 @@
+// Windows bitmap files of our own making: an 8-bit picture with its full
+// 256-entry colour table, rows stored bottom-up, each padded to 4 bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fastdib/FastDIB.h"
+
+constexpr std::uint32_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kInfoHeaderBytes = 40;
+constexpr std::uint32_t kColorTableBytes = 4 * kColorTableSize;
+constexpr std::uint32_t kPixelDataOffset =
+    kFileHeaderBytes + kInfoHeaderBytes + kColorTableBytes;
+
+// Bytes from one stored row to the next: a whole number of 32-bit words.
+constexpr std::uint32_t BitmapRowBytes(std::int32_t Width) {
+  return (static_cast<std::uint32_t>(Width) * 8 + 31) / 32 * 4;
+}
+
+// The whole file for Picture (any size TFastDIB holds), every field written
+// byte by byte in little-endian order. Padding bytes are 0, whatever lies in
+// the buffer's own row padding.
+std::vector<std::uint8_t> EncodeBitmap(const TFastDIB& Picture);
+
+// Writes Bytes to FileName through a temporary file beside it, so that a
+// failed write never leaves a partial file under the final name. Throws
+// std::runtime_error naming the file and the reason.
+void WriteFileBytes(const std::string& FileName,
+                    const std::vector<std::uint8_t>& Bytes);
