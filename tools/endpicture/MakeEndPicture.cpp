@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.bmp\n", argc > 0 ? argv[0] : "orb-make-endpicture");
+    std::fprintf(stderr, "usage: orb-make-endpicture OUTPUT.bmp\n");
     return 2;
   }
   try {
