@@ -1,0 +1,27 @@
+// Little-endian reads of a written module, for checking its layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orb::xm::test {
+
+inline unsigned U8(const std::vector<std::uint8_t>& b, std::size_t at) { return b.at(at); }
+inline unsigned U16(const std::vector<std::uint8_t>& b, std::size_t at) { return U8(b, at) | U8(b, at + 1) << 8; }
+inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return U16(b, at) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
+}
+inline std::string Text(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t n) {
+  return std::string(b.begin() + at, b.begin() + at + n);
+}
+
+// Offset of the first instrument: past the header and every pattern.
+inline std::size_t FirstInstrument(const std::vector<std::uint8_t>& b) {
+  constexpr std::size_t kHeaderStart = 60;
+  std::size_t at = kHeaderStart + U32(b, kHeaderStart);
+  for (unsigned p = 0; p < U16(b, 70); ++p) at += U32(b, at) + U16(b, at + 7);
+  return at;
+}
+
+}  // namespace orb::xm::test
