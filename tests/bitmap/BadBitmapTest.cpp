@@ -191,6 +191,8 @@ TEST(BadBitmap, OnlyRegularFilesAreRead) {
       {fifo, "not a regular file", true},
       {"/dev/zero", "not a regular file", true},
       {(dir / "empty.bmp").string(), "empty file", false},
+      // Its size reads 0 but it holds text: read to its end all the same.
+      {"/proc/self/status", "not a bitmap", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
