@@ -13,3 +13,14 @@ void BuildTrail();
 void CopyRows(const TFastDIB& Source, TFastDIB& Dest, std::int32_t SourceX,
               std::int32_t SourceY, std::int32_t DestX, std::int32_t DestY,
               std::int32_t Width, std::int32_t Height);
+
+// The row kernel of BuildTrail comes in one form per instruction set; the
+// best one the processor has is used. Each is exposed so it can be checked
+// against the others.
+enum class TTrailPath { Plain, Ssse3, Avx2 };
+bool TrailPathAvailable(TTrailPath Path);
+// One 640-byte source row resampled three-fold across and halved, stored
+// into each of the three destination rows (the three bands down the frame).
+void ResampleTrailRow(TTrailPath Path, const std::uint8_t* Source,
+                      std::uint8_t* Band0, std::uint8_t* Band1,
+                      std::uint8_t* Band2);

@@ -2,6 +2,21 @@
 #pragma once
 #include <cstdint>
 
-// Lut holds the 256 colours, reserved byte already cleared.
+// Lut holds the 256 colours, reserved byte already cleared. One pixel at a
+// time: the plain form.
 void PaletteBlitRow(const std::uint8_t* src, std::uint32_t* dst, int count,
                     const std::uint32_t* lut);
+
+// The 256 colours laid out for the pixel-pair kernel: each colour as the
+// first and as the second pixel of a 64-bit pair, so that two pixels cost
+// two loads, an or and one store. Made once per draw: 256 entries.
+struct TPairLut {
+  std::uint32_t Colors[256];
+  std::uint64_t First[256];
+  std::uint64_t Second[256];
+};
+void MakePairLut(const std::uint32_t* lut, TPairLut& Out);
+
+// The same result as PaletteBlitRow with Out's colours, two pixels a store.
+void PaletteBlitRowPairs(const std::uint8_t* src, std::uint32_t* dst, int count,
+                         const TPairLut& lut);

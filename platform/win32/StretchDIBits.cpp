@@ -53,13 +53,15 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   for (int i = 0; i < colors; ++i) lut[i] &= 0x00FFFFFFu;
   std::fill(lut + colors, lut + kColorTableSize, 0u);
 
+  TPairLut pairs;
+  MakePairLut(lut, pairs);
   const auto* base = static_cast<const std::uint8_t*>(bits);
   for (long long r = 0; r < height; ++r) {
     const long long imageRow = srcTop + r;
     const long long memRow = topDown ? imageRow : dibHeight - 1 - imageRow;
-    PaletteBlitRow(base + memRow * stride + srcLeft,
-                   dc->Pixels + (dstTop + r) * dc->Pitch + dstLeft,
-                   static_cast<int>(width), lut);
+    PaletteBlitRowPairs(base + memRow * stride + srcLeft,
+                        dc->Pixels + (dstTop + r) * dc->Pitch + dstLeft,
+                        static_cast<int>(width), pairs);
   }
   return static_cast<int>(height);
 }
