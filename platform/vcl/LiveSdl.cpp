@@ -1,6 +1,333 @@
-#include "vcl/Live.h"
+// The window layer on the user's display through SDL: one window whose
+// picture is kept and shown again whenever it is exposed, timer ticks on a
+// fixed 10 ms grid in an event loop that sleeps between them, and message
+// boxes for the error report.
+#include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "vcl/Forms.h"
+#include "vcl/Live.h"
+#include "vcl/LiveSchedule.h"
+#include "vcl/LiveTickLog.h"
+
+namespace {
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+// The layout of TBitmap and TColor: 0x00RRGGBB words.
+constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
+
+using TClock = std::chrono::steady_clock;
+
+// A window's origin on one axis when centred on the screen: the quotient
+// with its fraction dropped, never left of or above the screen's edge.
+int CentredOrigin(int ScreenSize, int WindowSize) {
+  return std::max(0, (ScreenSize - WindowSize) / 2);
+}
+
+struct TTimerSlot {
+  TTimer* Timer;
+  std::uint32_t Interval;
+  std::int64_t Due;
+};
+
+class TLiveBackend final : public TBackend {
+ public:
+  TLiveBackend() : start_(TClock::now()) {}
+  ~TLiveBackend() override;
+
+  void CreateWindow(const TWindowSpec& Spec) override;
+  void ShowWindow() override;
+  void HideWindow() override;
+  void DestroyWindow() override;
+  void PaintWindow(const TBitmap* Picture, TColor Background) override;
+  void RunMessageLoop(TApplication& App) override;
+  bool PollMessage(MSG& Msg) override;
+  void ShowErrorReport(const std::string& Title,
+                       const std::string& Text) override;
+
+ private:
+  std::int64_t Now() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               TClock::now() - start_)
+        .count();
+  }
+  SDL_Surface* WindowSurface();
+  void Repaint(bool SizeChanged);
+  void HandleEvent(TApplication& App, const SDL_Event& Event);
+  void SyncTimers(TApplication& App, std::int64_t Now);
+  void DispatchTick(TApplication& App, TTimerSlot& Slot, std::int64_t Now);
+  void WaitForTick(TApplication& App, std::int64_t Due);
+
+  const TClock::time_point start_;
+  SDL_Window* window_ = nullptr;
+  TColor background_ = clBtnFace;
+  std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
+  bool surfaceFailed_ = false;
+  std::vector<TTimerSlot> slots_;
+  TTickLog log_;
+};
+
+TLiveBackend::~TLiveBackend() {
+  DestroyWindow();
+  // The music may still hold the audio subsystem; SDL as a whole goes only
+  // once nothing else uses it.
+  SDL_QuitSubSystem(kSubsystems);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void TLiveBackend::CreateWindow(const TWindowSpec& Spec) {
+  if (window_ != nullptr) throw Exception("The window exists already");
+  if (Spec.Width <= 0 || Spec.Height <= 0)
+    throw Exception("Cannot create a window of that size");
+  int left = Spec.Left, top = Spec.Top;
+  if (Spec.ScreenCenter) {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0)
+      throw Exception(std::string("Cannot read the screen's size: ") +
+                      SDL_GetError());
+    left = screen.x + CentredOrigin(screen.w, Spec.Width);
+    top = screen.y + CentredOrigin(screen.h, Spec.Height);
+  }
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (Spec.Borderless) flags |= SDL_WINDOW_BORDERLESS;
+  window_ = SDL_CreateWindow(Spec.Caption.c_str(), left, top, Spec.Width,
+                             Spec.Height, flags);
+  if (window_ == nullptr)
+    throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  background_ = Spec.Color;
+}
+
+void TLiveBackend::ShowWindow() {
+  if (window_ != nullptr) SDL_ShowWindow(window_);
+}
+
+void TLiveBackend::HideWindow() {
+  if (window_ != nullptr) SDL_HideWindow(window_);
+}
+
+void TLiveBackend::DestroyWindow() {
+  if (window_ == nullptr) return;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void TLiveBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
+  if (window_ == nullptr) return;
+  SDL_Surface* surface = WindowSurface();
+  if (surface == nullptr) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (surface->format->format == kFramePixelFormat &&
+      surface->pitch % static_cast<int>(sizeof(std::uint32_t)) == 0) {
+    ComposeWindow(static_cast<std::uint32_t*>(surface->pixels), surface->w,
+                  surface->h, surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
+                  Picture, Background);
+  } else {
+    staging_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    ComposeWindow(staging_.data(), surface->w, surface->h, surface->w, Picture,
+                  Background);
+    SDL_ConvertPixels(surface->w, surface->h, kFramePixelFormat, staging_.data(),
+                      surface->w * static_cast<int>(sizeof(std::uint32_t)),
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  background_ = Background;
+  SDL_UpdateWindowSurface(window_);
+}
+
+SDL_Surface* TLiveBackend::WindowSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr && !surfaceFailed_)
+    std::fprintf(stderr, "orb: cannot draw into the window: %s\n", SDL_GetError());
+  surfaceFailed_ = surface == nullptr;
+  return surface;
+}
+
+// The window surface keeps the last picture painted, so an exposed window
+// is shown again from it. Only a change of size (which a window manager may
+// force) makes a new, empty surface: it gets the background colour until the
+// next paint.
+void TLiveBackend::Repaint(bool SizeChanged) {
+  if (window_ == nullptr) return;
+  if (SizeChanged) {
+    SDL_Surface* surface = WindowSurface();
+    if (surface == nullptr) return;
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, (background_ >> 16) & 0xFF,
+                            (background_ >> 8) & 0xFF, background_ & 0xFF));
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
+  switch (Event.type) {
+    case SDL_QUIT:  // also SIGINT and SIGTERM
+      App.Terminate();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (Event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          if (App.MainForm != nullptr)
+            App.MainForm->Close();
+          else
+            App.Terminate();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          Repaint(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          Repaint(true);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      // Alt+F4 asks to close the window even where no window manager
+      // takes it; no other key does anything.
+      if (Event.key.keysym.sym == SDLK_F4 && (Event.key.keysym.mod & KMOD_ALT) &&
+          App.MainForm != nullptr)
+        App.MainForm->Close();
+      break;
+    default:
+      break;
+  }
+}
+
+// Follows the application's timers: a timer newly armed falls due one
+// interval from now, one disarmed or gone is forgotten.
+void TLiveBackend::SyncTimers(TApplication& App, std::int64_t Now) {
+  const std::vector<TTimer*>& timers = App.Timers();
+  std::erase_if(slots_, [&](const TTimerSlot& s) {
+    return std::find(timers.begin(), timers.end(), s.Timer) == timers.end() ||
+           !s.Timer->Armed() || s.Timer->Interval != s.Interval;
+  });
+  for (TTimer* t : timers) {
+    if (!t->Armed()) continue;
+    const bool known = std::any_of(slots_.begin(), slots_.end(),
+                                   [t](const TTimerSlot& s) { return s.Timer == t; });
+    if (!known)
+      slots_.push_back(
+          {t, t->Interval, Now + static_cast<std::int64_t>(t->Interval) * kNanosPerMilli});
+  }
+}
+
+// The slot moves on before the handler runs: the handler may free its timer.
+void TLiveBackend::DispatchTick(TApplication& App, TTimerSlot& Slot,
+                                std::int64_t Now) {
+  TTimer* timer = Slot.Timer;
+  const std::int64_t due = Slot.Due;
+  Slot.Due = NextDueAfter(Slot.Due, Now,
+                          static_cast<std::int64_t>(Slot.Interval) * kNanosPerMilli);
+  if (!log_.On()) {
+    App.DispatchTimer(*timer);
+    return;
+  }
+  const std::int64_t cpu = ProcessCpuNanos();
+  try {
+    App.DispatchTimer(*timer);
+  } catch (...) {  // the orderly exit leaves from inside a tick
+    log_.Tick(due, Now, this->Now(), cpu);
+    throw;
+  }
+  log_.Tick(due, Now, this->Now(), cpu);
+}
+
+// Sleeps until Due, handling what events come in the meantime; returns early
+// when one of them ends the loop.
+void TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
+  for (;;) {
+    const TWaitPlan plan = PlanWait(Now(), Due);
+    if (plan.SleepToDue) {
+      std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(Due));
+      return;
+    }
+    if (plan.EventWaitMs <= 0) return;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, plan.EventWaitMs) == 1) {
+      HandleEvent(App, event);
+      if (App.Terminated()) return;
+    }
+  }
+}
+
+void TLiveBackend::RunMessageLoop(TApplication& App) {
+  SDL_Event event;
+  while (!App.Terminated()) {
+    while (!App.Terminated() && SDL_PollEvent(&event) == 1) HandleEvent(App, event);
+    if (App.Terminated()) break;
+
+    const std::int64_t now = Now();
+    SyncTimers(App, now);
+    auto next = std::min_element(
+        slots_.begin(), slots_.end(),
+        [](const TTimerSlot& a, const TTimerSlot& b) { return a.Due < b.Due; });
+    if (next == slots_.end()) {
+      // Nothing to tick: only an event can change that.
+      if (SDL_WaitEvent(&event) == 1) HandleEvent(App, event);
+      continue;
+    }
+    if (next->Due <= now)
+      DispatchTick(App, *next, now);
+    else
+      WaitForTick(App, next->Due);
+  }
+}
+
+bool TLiveBackend::PollMessage(MSG& Msg) {
+  if (log_.On()) log_.Poll(Now());
+  SDL_Event event;
+  if (SDL_PollEvent(&event) != 1) return false;
+  Msg = MSG{};
+  Msg.message = event.type;
+  Msg.time = event.common.timestamp;
+  return true;
+}
+
+void TLiveBackend::ShowErrorReport(const std::string& Title,
+                                   const std::string& Text) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(),
+                               window_) != 0)
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+}
+}  // namespace
+
+// Only real displays count: left to itself SDL would fall back to an
+// off-screen driver and show the show to nobody. An explicit SDL_VIDEODRIVER
+// is followed as it stands.
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error) {
-  Error = "the live window is not built yet";
-  return nullptr;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 != nullptr && *x11 != '\0';
+  const bool hasWayland = wayland != nullptr && *wayland != '\0';
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    if (!hasX11 && !hasWayland) {
+      Error = "no display is available (DISPLAY is not set)";
+      return nullptr;
+    }
+    // Wayland only where one is named: probing for it elsewhere prints noise.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "x11,wayland" : "x11");
+  }
+  // An ordinary application window: the screen saver may still come on.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window surface is the display's own shared-memory image, pixel for
+  // pixel, not a texture through OpenGL, which on a machine without a
+  // graphics card costs half a core in a software renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    Error = "cannot open the display";
+    if (hasX11) Error.append(" \"").append(x11).append("\"");
+    Error.append(" (").append(SDL_GetError()).append(")");
+    return nullptr;
+  }
+  if (SDL_GetNumVideoDisplays() < 1) {
+    Error = std::string("the display has no screen (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(kSubsystems);
+    return nullptr;
+  }
+  return std::make_unique<TLiveBackend>();
 }

@@ -1,0 +1,28 @@
+#include "vcl/LiveSchedule.h"
+
+namespace {
+// What is left for the exact sleep at most: the event wait's own rounding
+// (up to a millisecond) plus a millisecond of margin.
+constexpr std::int64_t kExactSleepSpan = 2 * kNanosPerMilli;
+// Long waits are cut into pieces that an int of milliseconds holds.
+constexpr std::int64_t kLongestEventWaitMs = 60'000;
+}  // namespace
+
+std::int64_t NextDueAfter(std::int64_t Due, std::int64_t Now,
+                          std::int64_t Interval) {
+  if (Interval <= 0) return Now;
+  if (Now < Due) return Due + Interval;
+  return Due + ((Now - Due) / Interval + 1) * Interval;
+}
+
+TWaitPlan PlanWait(std::int64_t Now, std::int64_t Due) {
+  TWaitPlan plan;
+  const std::int64_t left = Due - Now;
+  if (left <= 0) return plan;
+  const std::int64_t ms = (left - kExactSleepSpan) / kNanosPerMilli;
+  if (ms >= 1)
+    plan.EventWaitMs = static_cast<int>(ms < kLongestEventWaitMs ? ms : kLongestEventWaitMs);
+  else
+    plan.SleepToDue = true;
+  return plan;
+}

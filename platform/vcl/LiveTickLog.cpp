@@ -1,0 +1,49 @@
+#include "vcl/LiveTickLog.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+std::int64_t ProcessCpuNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+TTickLog::TTickLog() {
+  const char* path = std::getenv(kTickLogVariable);
+  if (path == nullptr || *path == '\0') return;
+  file_ = std::fopen(path, "we");
+  if (file_ == nullptr) {
+    std::fprintf(stderr, "orb: cannot write the tick log \"%s\": %s\n", path,
+                 std::strerror(errno));
+    return;
+  }
+  std::fputs("# tick due_ns start_ns end_ns cpu_ns\n", file_);
+}
+
+TTickLog::~TTickLog() {
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "# polls %lld first_ns %lld last_ns %lld\n",
+               static_cast<long long>(polls_),
+               static_cast<long long>(firstPoll_),
+               static_cast<long long>(lastPoll_));
+  std::fclose(file_);
+}
+
+void TTickLog::Tick(std::int64_t Due, std::int64_t Start, std::int64_t End,
+                    std::int64_t CpuAtStart) {
+  if (file_ == nullptr) return;
+  ++ticks_;
+  std::fprintf(file_, "%lld %lld %lld %lld %lld\n",
+               static_cast<long long>(ticks_), static_cast<long long>(Due),
+               static_cast<long long>(Start), static_cast<long long>(End),
+               static_cast<long long>(CpuAtStart));
+}
+
+void TTickLog::Poll(std::int64_t Now) {
+  if (file_ == nullptr) return;
+  if (polls_++ == 0) firstPoll_ = Now;
+  lastPoll_ = Now;
+}
