@@ -1,5 +1,6 @@
 #include "raster/GlowLine.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "raster/FrameBuffers.h"
@@ -9,6 +10,51 @@ std::int32_t SignOf(double Value) {
   if (Value < 0) return -1;
   return 0;
 }
+
+namespace {
+// Bresenham's error term after n steps is (L/2 + n*M) mod L for major length
+// L and minor length M, and the minor coordinate has moved by
+// floor((L/2 + n*M) / L). That quotient is taken by a multiply with
+// ceil(2^32 / L): it is exact while N * (ceil(2^32 / L) * L - 2^32) < 2^32,
+// and N <= L/2 + L*L with the excess below L keeps that for every L up to
+// the table's end. Each pixel is then found on its own, with no step that
+// depends on the one before and nothing to mispredict.
+constexpr int kReciprocals = 1024;
+constexpr auto kReciprocal = [] {
+  std::array<std::uint64_t, kReciprocals> table{};
+  for (std::uint64_t l = 1; l < kReciprocals; ++l)
+    table[l] = ((std::uint64_t{1} << 32) + l - 1) / l;
+  return table;
+}();
+
+// v + 48, capped at 255.
+constexpr auto kBrightened = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v)
+    table[v] = static_cast<std::uint8_t>(v + kGlowStep > kGlowCap ? kGlowCap : v + kGlowStep);
+  return table;
+}();
+
+// Walks the L + 1 pixels; the major coordinate moves by MajorStep each
+// pixel, the minor one by the quotient above, backwards if MinorBack.
+template <bool XMajor, bool MinorBack>
+void Walk(std::uint8_t* const* rows, std::int32_t x, std::int32_t y,
+          std::int32_t majorStep, std::int32_t major, std::int32_t minor) {
+  const std::uint64_t reciprocal = kReciprocal[major];
+  std::uint64_t sum = static_cast<std::uint64_t>(major / 2);
+  for (std::int32_t n = 0; n <= major; ++n) {
+    const auto moved = static_cast<std::int32_t>((sum * reciprocal) >> 32);
+    const std::int32_t minorAt = MinorBack ? -moved : moved;
+    std::uint8_t& pixel = XMajor ? rows[y + minorAt][x] : rows[y][x + minorAt];
+    pixel = kBrightened[pixel];
+    sum += static_cast<std::uint64_t>(minor);
+    if (XMajor)
+      x += majorStep;
+    else
+      y += majorStep;
+  }
+}
+}  // namespace
 
 void DrawGlowLine(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
                   std::int32_t Y2, TFastDIB& Target) {
@@ -24,11 +70,27 @@ void DrawGlowLine(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
   const std::int32_t major = xMajor ? adx : ady;
   const std::int32_t minor = xMajor ? ady : adx;
 
+  if (major < kReciprocals) {
+    std::uint8_t* const* rows = Target.Rows;
+    if (xMajor) {
+      if (diagY < 0)
+        Walk<true, true>(rows, X1, Y1, diagX, major, minor);
+      else
+        Walk<true, false>(rows, X1, Y1, diagX, major, minor);
+    } else {
+      if (diagX < 0)
+        Walk<false, true>(rows, X1, Y1, diagY, major, minor);
+      else
+        Walk<false, false>(rows, X1, Y1, diagY, major, minor);
+    }
+    return;
+  }
+
+  // Longer than any line inside a frame: the stepping as it stands.
   std::int32_t error = major / 2;
   std::int32_t x = X1, y = Y1;
   for (std::int32_t n = 0; n <= major; ++n) {
-    const int v = Target.ReadPixel(y, x) + kGlowStep;
-    Target.WritePixel(y, x, static_cast<std::uint8_t>(v > kGlowCap ? kGlowCap : v));
+    Target.WritePixel(y, x, kBrightened[Target.ReadPixel(y, x)]);
     error += minor;
     if (error < major) {
       x += straightX;
