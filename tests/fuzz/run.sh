@@ -22,6 +22,10 @@ else
   for part in "$here"/*.cmake; do names+=("$(basename "$part" .cmake)"); done
 fi
 
+for name in "${names[@]}"; do
+  [[ -f "$here/$name.cmake" ]] || { echo "run.sh: no fuzz target $name (no $name.cmake)" >&2; exit 2; }
+done
+
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=()
