@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "Reference.h"
+#include "raster/FrameBuffers.h"
+#include "win32/PaletteBlit.h"
+#include "win32/Win32.h"
+
+namespace {
+TEST(BlitKernel, PairsMatchThePlainRowAtEveryLengthAndAlignment) {
+  std::mt19937 rng(3);
+  std::uint32_t lut[256];
+  for (auto& c : lut) c = rng() & 0x00FFFFFFu;
+  TPairLut pairs;
+  MakePairLut(lut, pairs);
+  std::vector<std::uint8_t> src(kFrameWidth + 8);
+  for (auto& v : src) v = static_cast<std::uint8_t>(rng());
+  constexpr std::uint32_t kFence = 0xDEADBEEF;
+  for (int count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 637, 639, 640})
+    for (int srcOffset : {0, 1, 3})
+      for (int dstOffset : {0, 1}) {
+        std::vector<std::uint32_t> want(count + 4, kFence), got(count + 4, kFence);
+        PaletteBlitRow(src.data() + srcOffset, want.data() + dstOffset, count, lut);
+        PaletteBlitRowPairs(src.data() + srcOffset, got.data() + dstOffset, count, pairs);
+        ASSERT_EQ(got, want) << count << " pixels, offsets " << srcOffset << "/" << dstOffset;
+      }
+}
+
+// The whole draw through the device context, unclipped and clipped, against
+// the per-pixel rule; reserved bytes in the colour table must not leak.
+TEST(BlitKernel, DrawMatchesTheColourTableRule) {
+  std::mt19937 rng(9);
+  TTestFrame frame;
+  frame.Fill(rng);
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const std::uint32_t c = rng();
+    frame.dib.ColorTable[i] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
+                               static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 24)};
+  }
+  std::vector<std::uint32_t> expected(kFrameWidth * kFrameHeight);
+  ReferencePresent(frame.dib, expected.data());
+
+  struct Case {
+    int x, y;
+  };
+  for (const Case c : {Case{0, 0}, Case{-3, 5}, Case{7, -2}}) {
+    std::vector<std::uint32_t> pixels(kFrameWidth * kFrameHeight, 0xFFFFFFFFu);
+    TDeviceContext dc{pixels.data(), kFrameWidth, kFrameHeight, kFrameWidth};
+    frame.dib.DrawAt(&dc, c.x, c.y);
+    for (int y = 0; y < kFrameHeight; ++y)
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const int sx = x - c.x, sy = y - c.y;
+        const bool covered = sx >= 0 && sx < kFrameWidth && sy >= 0 && sy < kFrameHeight;
+        const std::uint32_t want = covered ? expected[sy * kFrameWidth + sx] : 0xFFFFFFFFu;
+        ASSERT_EQ(pixels[y * kFrameWidth + x], want)
+            << "at " << x << "," << y << " drawn at " << c.x << "," << c.y;
+      }
+  }
+}
+}  // namespace

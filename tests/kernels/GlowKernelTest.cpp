@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "Reference.h"
+#include "raster/FrameBuffers.h"
+#include "raster/GlowLine.h"
+
+namespace {
+struct TLine {
+  int x1, y1, x2, y2;
+};
+
+// Draws the lines both ways on two copies of one background and compares.
+void ExpectSameAsReference(TFastDIB& fast, TFastDIB& slow, const std::vector<TLine>& lines) {
+  for (const TLine& l : lines) {
+    DrawGlowLine(l.x1, l.y1, l.x2, l.y2, fast);
+    ReferenceGlowLine(l.x1, l.y1, l.x2, l.y2, slow);
+  }
+  for (int y = 0; y < fast.Height; ++y)
+    for (int x = 0; x < fast.Width; ++x)
+      ASSERT_EQ(fast.ReadPixel(y, x), slow.ReadPixel(y, x)) << "at " << x << "," << y;
+}
+
+TEST(GlowKernel, FrameLinesMatchTheSteppingRule) {
+  std::mt19937 rng(17);
+  TTestFrame fast, slow;
+  fast.Fill(rng);  // every starting value, so the cap is met everywhere
+  std::memcpy(slow.dib.Bits, fast.dib.Bits, kFrameWidth * kFrameHeight);
+  std::vector<TLine> lines = {
+      {0, 0, 639, 479}, {639, 479, 0, 0}, {0, 479, 639, 0}, {639, 0, 0, 479},
+      {0, 0, 639, 0},   {639, 5, 0, 5},   {3, 0, 3, 479},   {8, 479, 8, 0},
+      {7, 7, 7, 7},     {0, 0, 479, 479}, {479, 0, 0, 479}, {0, 0, 479, 478},
+      {10, 10, 13, 11}, {13, 11, 10, 10}, {0, 0, 2, 1},     {2, 1, 0, 0},
+      {478, 479, 0, 0},
+  };
+  for (int i = 0; i < 4000; ++i) {
+    // Short lines like the meshes' and long ones, every direction.
+    const int reach = i % 2 ? 60 : 640;
+    const int x1 = rng() % kFrameWidth, y1 = rng() % kFrameHeight;
+    const int x2 = std::clamp(x1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, 639);
+    const int y2 = std::clamp(y1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, 479);
+    lines.push_back({x1, y1, x2, y2});
+  }
+  ExpectSameAsReference(fast.dib, slow.dib, lines);
+}
+
+// Beyond any frame's lines: the longest the quotient table covers and past
+// it, where the plain stepping takes over.
+TEST(GlowKernel, LongLinesOnALargeBufferMatchTheSteppingRule) {
+  constexpr int kSide = 1100;
+  TFastDIB fast, slow;
+  fast.Resize(kSide, kSide, 8, 0);
+  slow.Resize(kSide, kSide, 8, 0);
+  const std::vector<TLine> lines = {
+      {0, 0, 1023, 1022}, {1023, 1022, 0, 0}, {0, 5, 1023, 0},  {0, 0, 1024, 1023},
+      {1099, 0, 0, 1098}, {0, 0, 1099, 1},    {5, 1099, 4, 0},  {0, 0, 1022, 1023},
+      {0, 0, 1023, 341},  {1023, 681, 0, 0},  {0, 0, 1099, 1099},
+  };
+  ExpectSameAsReference(fast, slow, lines);
+}
+}  // namespace
