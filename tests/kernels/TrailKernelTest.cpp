@@ -14,6 +14,11 @@
 namespace {
 constexpr int kGuard = 64;  // bytes watched on each side of a row
 
+std::string PathName(const ::testing::TestParamInfo<TTrailPath>& info) {
+  static const char* const names[] = {"Plain", "Ssse3", "Avx2"};
+  return names[static_cast<int>(info.param)];
+}
+
 class TrailPaths : public ::testing::TestWithParam<TTrailPath> {};
 
 // Each row kernel against the rule, with the three band rows fenced so a
@@ -48,10 +53,7 @@ TEST_P(TrailPaths, RowMatchesTheRuleAndStaysInItsRows) {
 INSTANTIATE_TEST_SUITE_P(EachPath, TrailPaths,
                          ::testing::Values(TTrailPath::Plain, TTrailPath::Ssse3,
                                            TTrailPath::Avx2),
-                         [](const auto& info) {
-                           const char* names[] = {"Plain", "Ssse3", "Avx2"};
-                           return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         PathName);
 
 TEST(TrailKernel, WholeTrailMatchesTheRuleOnRandomFrames) {
   TTestFrame screen, trail, expected;
