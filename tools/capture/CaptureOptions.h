@@ -5,10 +5,17 @@
 #include <string>
 
 struct TCaptureOptions {
-  std::string Dir;      // where "orbtune.xm" and "end.bmp" are read; empty: here
-  std::string RawPath;  // rgb24 frames; "-" is standard output; empty: none
-  std::int64_t Ticks = -1;  // stop after this many ticks; negative: at the end
+  std::string Dir;        // where "orbtune.xm" and "end.bmp" are read; empty: here
+  std::string RawPath;    // rgb24 frames; "-" is standard output; empty: none
+  std::string WavPath;    // the music as heard, 48 kHz stereo 16-bit; empty: none
+  std::string VideoPath;  // MP4 of picture and sound; empty: none
+  std::int64_t Ticks = -1;         // stop after this many ticks; negative: at the end
+  std::int64_t LingerTicks = 300;  // how long the closing picture stays, in ticks
+  bool Help = false;
 };
+
+// The longest closing linger accepted, in seconds.
+constexpr double kMaxLingerSeconds = 3600;
 
 // Parses argv; on a bad command line returns nothing and sets Error.
 std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,

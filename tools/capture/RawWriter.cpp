@@ -9,7 +9,7 @@ bool TRawWriter::Open(const std::string& Path, std::string& Error) {
     file_ = stdout;
     ownsFile_ = false;
   } else {
-    file_ = std::fopen(Path.c_str(), "wb");
+    file_ = std::fopen(Path.c_str(), "wbe");
     ownsFile_ = true;
   }
   if (file_ == nullptr) {

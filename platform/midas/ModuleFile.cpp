@@ -1,0 +1,98 @@
+#include "midas/ModuleFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool ReadModuleFile(const char* Path, std::vector<std::uint8_t>& Bytes) {
+  Bytes.clear();
+  if (Path == nullptr) return false;
+  // Non-blocking, so that a FIFO of that name cannot hold the GUI thread.
+  const int fd = open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<std::uint64_t>(st.st_size) <= kMaxModuleBytes;
+  if (ok) {
+    Bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < Bytes.size()) {
+      const ssize_t n = read(fd, Bytes.data() + got, Bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // shrank under us, or a read error
+      got += static_cast<std::size_t>(n);
+    }
+    ok = got == Bytes.size();
+  }
+  close(fd);
+  if (!ok) Bytes.clear();
+  return ok;
+}
+
+namespace {
+constexpr char kXmSignature[] = "Extended Module: ";
+constexpr std::size_t kXmSignatureLength = sizeof(kXmSignature) - 1;
+constexpr std::uint64_t kXmVersion = 0x0104;
+constexpr std::uint64_t kXmVersionAt = 58;
+constexpr std::uint64_t kXmHeaderSizeAt = 60;
+constexpr std::uint64_t kXmPatternCountAt = 70;
+constexpr std::uint64_t kXmInstrumentCountAt = 72;
+constexpr std::uint64_t kXmPackedSizeAt = 7;     // in a pattern header
+constexpr std::uint64_t kXmSampleCountAt = 27;   // in an instrument header
+constexpr std::uint64_t kXmSampleHeaderAt = 29;  // in an instrument header
+constexpr std::uint64_t kXmMaxPatterns = 256;
+constexpr std::uint64_t kXmMaxInstruments = 128;
+constexpr std::uint64_t kXmMaxSamples = 256;  // per instrument; bounds the walk
+
+struct TLittleEndian {
+  const std::vector<std::uint8_t>& b;
+  bool Get(std::uint64_t at, int bytes, std::uint64_t& v) const {
+    if (at + bytes > b.size()) return false;
+    v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | b[at + k];
+    return true;
+  }
+};
+}  // namespace
+
+bool ExtendedModuleComplete(const std::vector<std::uint8_t>& Bytes) {
+  if (Bytes.size() < kXmSignatureLength ||
+      std::memcmp(Bytes.data(), kXmSignature, kXmSignatureLength) != 0)
+    return true;
+  const TLittleEndian le{Bytes};
+  std::uint64_t version = 0, headerSize = 0, patterns = 0, instruments = 0;
+  if (!le.Get(kXmVersionAt, 2, version)) return false;
+  if (version != kXmVersion) return true;  // older layouts: the decoder's call
+  if (!le.Get(kXmHeaderSizeAt, 4, headerSize) ||
+      !le.Get(kXmPatternCountAt, 2, patterns) ||
+      !le.Get(kXmInstrumentCountAt, 2, instruments))
+    return false;
+  if (patterns > kXmMaxPatterns || instruments > kXmMaxInstruments) return false;
+
+  std::uint64_t at = kXmHeaderSizeAt + headerSize;
+  for (std::uint64_t p = 0; p < patterns; ++p) {
+    std::uint64_t headerLength = 0, packed = 0;
+    if (!le.Get(at, 4, headerLength) || !le.Get(at + kXmPackedSizeAt, 2, packed))
+      return false;
+    at += headerLength + packed;
+  }
+  for (std::uint64_t i = 0; i < instruments; ++i) {
+    std::uint64_t headerLength = 0, samples = 0, sampleHeader = 0;
+    if (!le.Get(at, 4, headerLength) || !le.Get(at + kXmSampleCountAt, 2, samples))
+      return false;
+    if (samples > kXmMaxSamples) return false;
+    if (samples > 0 && !le.Get(at + kXmSampleHeaderAt, 4, sampleHeader)) return false;
+    at += headerLength;
+    std::uint64_t data = 0;
+    for (std::uint64_t s = 0; s < samples; ++s, at += sampleHeader) {
+      std::uint64_t length = 0;
+      if (!le.Get(at, 4, length)) return false;
+      data += length;  // in bytes, whatever the sample width
+    }
+    at += data;
+  }
+  return at <= Bytes.size();
+}

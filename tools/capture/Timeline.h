@@ -1,0 +1,43 @@
+// The capture's virtual clock. Tick k's picture stands from k x 10 ms (the
+// picture shown before the first tick from 0, when the music starts) and
+// the music runs 480 sample frames a tick, so picture and sound keep step
+// however slowly the capture itself runs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "midas/MidasOutput.h"
+
+constexpr int kTicksPerSecond = 100;
+constexpr std::int64_t kSoundFramesPerTick = kMusicRate / kTicksPerSecond;
+
+class TCaptureTimeline {
+ public:
+  // Sinks; either may be empty. Each returns false on a write failure.
+  std::function<bool(const std::uint32_t* Pixels)> OnFrame;
+  std::function<bool(const std::int16_t* Samples, std::size_t Frames)> OnSound;
+  // Pulls the next stretch of music; by default from the offline music layer.
+  std::function<void(std::int16_t* Samples, std::size_t Frames)> Render =
+      MidasRenderOffline;
+
+  TCaptureTimeline(int Width, int Height);
+  // A paint of the window during tick Tick (0: before the first tick).
+  bool Paint(const std::uint32_t* Pixels, std::int64_t Tick);
+  // Tick has returned: its picture is final and the music has run to it.
+  bool TickEnd(std::int64_t Tick);
+  // Music up to the moment Tick begins.
+  bool SoundTo(std::int64_t Tick);
+  // Pictures of every tick before EndTick (the last one held).
+  bool FramesTo(std::int64_t EndTick);
+
+  std::int64_t FramesDone() const { return frames_; }
+  std::int64_t SoundFramesDone() const { return soundFrames_; }
+
+ private:
+  std::vector<std::uint32_t> latest_;
+  std::vector<std::int16_t> sound_;
+  std::int64_t frames_ = 0;
+  std::int64_t soundFrames_ = 0;
+};

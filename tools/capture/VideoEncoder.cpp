@@ -1,0 +1,214 @@
+#include "VideoEncoder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "midas/MidasOutput.h"
+
+extern char** environ;
+
+namespace {
+constexpr const char* kEncoder = "ffmpeg";
+// The descriptors ffmpeg reads the two streams from.
+constexpr int kVideoFdInChild = 3;
+constexpr int kSoundFdInChild = 4;
+// Our ends are moved above these, so that setting up the child's
+// descriptors can never overwrite one that is still to be moved.
+constexpr int kFirstHighFd = 10;
+constexpr int kFramesPerSecond = 100;
+// Frames held back while ffmpeg is busy, and sound bytes (about 10 s). The
+// frames also give the sound its lead: ffmpeg opens the sound input only
+// after the picture one, and waits there for a whole packet of sound.
+constexpr std::size_t kVideoBacklogFrames = 16;
+constexpr std::size_t kSoundBacklogBytes = std::size_t{2} << 20;
+
+bool HighPipe(int& readEnd, int& writeEnd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  readEnd = fcntl(fds[0], F_DUPFD_CLOEXEC, kFirstHighFd);
+  writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, kFirstHighFd);
+  close(fds[0]);
+  close(fds[1]);
+  if (readEnd < 0 || writeEnd < 0) {
+    if (readEnd >= 0) close(readEnd);
+    if (writeEnd >= 0) close(writeEnd);
+    return false;
+  }
+  return fcntl(writeEnd, F_SETFL, O_NONBLOCK) == 0;
+}
+
+std::string Describe(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+}  // namespace
+
+bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
+                          std::string& Error) {
+  width_ = Width;
+  height_ = Height;
+  if (!MakePendingFile(Path, pending_, Error)) return false;
+  close(pending_.Fd);  // ffmpeg opens it again by name
+  pending_.Fd = -1;
+
+  int videoRead = -1, soundRead = -1;
+  if (!HighPipe(videoRead, video_.Fd) || !HighPipe(soundRead, sound_.Fd)) {
+    Error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
+    if (videoRead >= 0) close(videoRead);
+    Abandon();
+    return false;
+  }
+
+  const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
+  const std::string rate = std::to_string(kFramesPerSecond);
+  const std::string videoIn = "pipe:" + std::to_string(kVideoFdInChild);
+  const std::string soundIn = "pipe:" + std::to_string(kSoundFdInChild);
+  const std::string sampleRate = std::to_string(kMusicRate);
+  const std::string channels = std::to_string(kMusicChannels);
+  // "file:" keeps any output name a plain file name.
+  const std::string out = "file:" + pending_.Temp;
+  std::vector<std::string> args = {
+      kEncoder, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+      // Both inputs are fully described, so no probing: a probe of one
+      // pipe could wait for data that only comes once the other is read.
+      "-probesize", "32", "-analyzeduration", "0",
+      "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size,
+      "-framerate", rate, "-i", videoIn,
+      "-probesize", "32", "-analyzeduration", "0",
+      "-f", "s16le", "-ar", sampleRate, "-ac", channels, "-i", soundIn,
+      "-map", "0:v:0", "-map", "1:a:0",
+      "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-r", rate, "-c:a", "aac", "-b:a", "192k",
+      "-movflags", "+faststart", "-f", "mp4", out};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoFdInChild);
+  posix_spawn_file_actions_adddup2(&actions, soundRead, kSoundFdInChild);
+  const int rc = posix_spawnp(&child_, kEncoder, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(videoRead);
+  close(soundRead);
+  if (rc != 0) {
+    child_ = -1;
+    Error = rc == ENOENT ? "cannot run ffmpeg: it is not installed (not found on PATH)"
+                         : std::string("cannot run ffmpeg: ") + std::strerror(rc);
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool TVideoEncoder::Pump(std::size_t VideoLimit, std::size_t SoundLimit) {
+  while (!broken_ && (video_.Backlog() > VideoLimit || sound_.Backlog() > SoundLimit)) {
+    pollfd fds[2];
+    TPipe* pipes[2];
+    int n = 0;
+    for (TPipe* p : {&video_, &sound_}) {
+      if (p->Backlog() == 0) continue;
+      fds[n] = {p->Fd, POLLOUT, 0};
+      pipes[n++] = p;
+    }
+    if (poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      broken_ = true;
+      break;
+    }
+    for (int k = 0; k < n; ++k) {
+      if (fds[k].revents == 0) continue;
+      TPipe& p = *pipes[k];
+      const ssize_t w = write(p.Fd, p.Queue.data() + p.Sent, p.Backlog());
+      if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (w <= 0) {
+        broken_ = true;  // ffmpeg has gone
+        break;
+      }
+      p.Sent += static_cast<std::size_t>(w);
+      if (p.Sent * 2 >= p.Queue.size()) {  // keep the queue from growing
+        p.Queue.erase(p.Queue.begin(), p.Queue.begin() + static_cast<std::ptrdiff_t>(p.Sent));
+        p.Sent = 0;
+      }
+    }
+  }
+  return !broken_;
+}
+
+bool TVideoEncoder::WriteFrame(const std::uint32_t* Pixels) {
+  if (child_ < 0 || broken_) return false;
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  const std::size_t at = video_.Queue.size();
+  video_.Queue.resize(at + count * 3);
+  std::uint8_t* out = video_.Queue.data() + at;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[3 * i + 0] = static_cast<std::uint8_t>(Pixels[i] >> 16);
+    out[3 * i + 1] = static_cast<std::uint8_t>(Pixels[i] >> 8);
+    out[3 * i + 2] = static_cast<std::uint8_t>(Pixels[i]);
+  }
+  ++frames_;
+  return Pump(kVideoBacklogFrames * count * 3, kSoundBacklogBytes);
+}
+
+bool TVideoEncoder::WriteSound(const std::int16_t* Samples, std::size_t Frames) {
+  if (child_ < 0 || broken_) return false;
+  const std::size_t values = Frames * kMusicChannels;
+  const std::size_t at = sound_.Queue.size();
+  sound_.Queue.resize(at + values * 2);
+  std::uint8_t* out = sound_.Queue.data() + at;
+  for (std::size_t k = 0; k < values; ++k) {  // little-endian whatever the host
+    const auto v = static_cast<std::uint16_t>(Samples[k]);
+    out[2 * k] = static_cast<std::uint8_t>(v);
+    out[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  const std::size_t frameBytes = static_cast<std::size_t>(width_) * height_ * 3;
+  return Pump(kVideoBacklogFrames * frameBytes, kSoundBacklogBytes);
+}
+
+void TVideoEncoder::ClosePipes() {
+  for (TPipe* p : {&video_, &sound_}) {
+    if (p->Fd >= 0) close(p->Fd);
+    p->Fd = -1;
+    p->Queue.clear();
+    p->Sent = 0;
+  }
+}
+
+bool TVideoEncoder::Finish(std::string& Error) {
+  if (child_ < 0) return true;
+  const bool fed = Pump(0, 0);
+  ClosePipes();  // end of both streams
+  int status = 0;
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  if (!fed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Error = "ffmpeg could not make \"" + pending_.Target + "\" (" + Describe(status) + ")";
+    AbandonPendingFile(pending_);
+    return false;
+  }
+  return CommitPendingFile(pending_, Error);
+}
+
+void TVideoEncoder::Abandon() {
+  ClosePipes();
+  if (child_ > 0) {
+    kill(child_, SIGTERM);
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child_ = -1;
+  AbandonPendingFile(pending_);
+}

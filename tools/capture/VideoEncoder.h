@@ -1,0 +1,44 @@
+// Encodes the capture into an MP4 with the ffmpeg program: rgb24 frames on
+// one pipe and s16le sound on another, fed without blocking on either, so
+// ffmpeg can take them in whatever order it needs.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PendingFile.h"
+
+class TVideoEncoder {
+ public:
+  // Starts ffmpeg (found on PATH) writing to a temporary file beside Path.
+  bool Start(const std::string& Path, int Width, int Height, std::string& Error);
+  // Pixels: 0x00RRGGBB words, rows top-down.
+  bool WriteFrame(const std::uint32_t* Pixels);
+  // Samples: Frames interleaved stereo frames.
+  bool WriteSound(const std::int16_t* Samples, std::size_t Frames);
+  // Ends both streams, waits for ffmpeg and puts the file in place.
+  bool Finish(std::string& Error);
+  // Stops ffmpeg and removes the temporary file.
+  void Abandon();
+  std::int64_t Frames() const { return frames_; }
+
+ private:
+  struct TPipe {
+    int Fd = -1;
+    std::vector<std::uint8_t> Queue;
+    std::size_t Sent = 0;
+    std::size_t Backlog() const { return Queue.size() - Sent; }
+  };
+  bool Pump(std::size_t VideoLimit, std::size_t SoundLimit);
+  void ClosePipes();
+
+  TPendingFile pending_;
+  pid_t child_ = -1;
+  TPipe video_, sound_;
+  int width_ = 0, height_ = 0;
+  bool broken_ = false;
+  std::int64_t frames_ = 0;
+};
