@@ -185,6 +185,7 @@ MIDASBOOL MIDASclose() {
   if (l.AudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   l.AudioSubsystem = false;
   l.StopHook = nullptr;
+  l.NextHandle = 1;  // a new session numbers its handles afresh
   return Logged("MIDASclose()", 1);
 }
 

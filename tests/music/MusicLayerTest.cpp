@@ -1,0 +1,232 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TestModules.h"
+#include "midas/Midas.h"
+#include "midas/MidasOutput.h"
+#include "shell/Unit1.h"
+#include "vcl/Headless.h"
+#include "vcl/System.h"
+
+namespace {
+constexpr std::size_t kBlock = kMusicRate / 100;  // 10 ms
+
+std::string FreshDir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("orb-music-" + std::to_string(getpid()) + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+bool Silent(const std::vector<std::int16_t>& s) {
+  for (std::int16_t v : s)
+    if (v != 0) return false;
+  return true;
+}
+
+std::vector<std::int16_t> Render(std::size_t frames) {
+  std::vector<std::int16_t> s(frames * kMusicChannels, 1);
+  MidasRenderOffline(s.data(), frames);
+  return s;
+}
+
+struct OfflineLayer : ::testing::Test {
+  void SetUp() override {
+    SetMidasOutput(TMidasOutput::Offline);
+    MIDASstartup();
+    MIDASinit();
+    MIDASstartBackgroundPlay(0);
+  }
+  void TearDown() override {
+    MIDASstopBackgroundPlay();
+    MIDASclose();
+  }
+};
+
+struct FileCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  bool plays;
+};
+
+TEST_F(OfflineLayer, OnlyACompleteModuleLoadsAndEveryCallTakesTheZeroHandle) {
+  const auto xm = MakeTestXm();
+  const std::vector<FileCase> cases = {
+      {"xm", [&](const std::string& p) { WriteBytes(p, xm); }, true},
+      {"mod", [](const std::string& p) { WriteBytes(p, MakeTestMod(4)); }, true},
+      {"missing", [](const std::string&) {}, false},
+      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, false},
+      {"empty", [](const std::string& p) { WriteBytes(p, {}); }, false},
+      {"truncated sample data",
+       [&](const std::string& p) { WriteBytes(p, {xm.begin(), xm.end() - 2}); }, false},
+      {"truncated header",
+       [&](const std::string& p) { WriteBytes(p, {xm.begin(), xm.begin() + 100}); }, false},
+      {"garbage",
+       [](const std::string& p) { WriteBytes(p, std::vector<std::uint8_t>(5000, 'x')); }, false},
+      {"huge", [](const std::string& p) {
+         WriteBytes(p, MakeTestXm());
+         ASSERT_EQ(truncate(p.c_str(), off_t{65} << 20), 0);  // sparse: cheap
+       }, false},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
+  };
+  const std::string dir = FreshDir("files");
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name + ".xm";
+    c.make(path);
+    const MIDASmodule module = MIDASloadModule(path.c_str());
+    const MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+    EXPECT_EQ(module != 0, c.plays);
+    EXPECT_EQ(play != 0, c.plays);
+    EXPECT_EQ(Silent(Render(kBlock * 10)), !c.plays);
+    EXPECT_EQ(MIDASstopModule(play) != 0, c.plays);
+    EXPECT_TRUE(Silent(Render(kBlock)));
+    EXPECT_EQ(MIDASfreeModule(module) != 0, c.plays);
+  }
+}
+
+TEST_F(OfflineLayer, ALoopedModuleShorterThanTheShowPlaysWithoutAGap) {
+  struct LoopCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    MIDASBOOL loop;
+  };
+  const std::vector<LoopCase> cases = {
+      {"mod of four rows", MakeTestMod(4), 1},
+      {"xm of four rows", MakeTestXm(), 1},
+      {"mod of four rows, once", MakeTestMod(4), 0},
+  };
+  const std::string dir = FreshDir("loop");
+  constexpr int kBlocks = 1200;  // 12 s, longer than the show's frames
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/tune.xm";
+    WriteBytes(path, c.bytes);
+    const MIDASmodule module = MIDASloadModule(path.c_str());
+    const MIDASmodulePlayHandle play = MIDASplayModule(module, c.loop);
+    ASSERT_NE(play, 0u);
+    int silentBlocks = 0;
+    for (int b = 0; b < kBlocks; ++b) silentBlocks += Silent(Render(kBlock));
+    if (c.loop)
+      EXPECT_EQ(silentBlocks, 0);
+    else  // the song is 0.48 s: played once, the rest is silence
+      EXPECT_GE(silentBlocks, kBlocks - 60);
+    MIDASstopModule(play);
+    MIDASfreeModule(module);
+  }
+}
+
+// The show as the program runs it, for a few ticks: the calls, their
+// arguments and their order, and when they come.
+TEST(MusicCalls, TheShowStartsTheMusicBeforeItsFirstFrameAndStopsItAfterHidingTheWindow) {
+  const std::string dir = FreshDir("show");
+  WriteBytes(dir + "/orbtune.xm", MakeTestXm());
+  SetMidasOutput(TMidasOutput::Offline);
+  ClearMidasCallLog();
+  THeadlessBackend backend;
+  backend.TickLimit = 3;
+  std::size_t callsAtFirstPaint = 0;
+  bool soundAtFirstPaint = false;
+  backend.OnPaint = [&](const std::uint32_t*, int, int, std::int64_t tick) {
+    if (tick != 0) return;
+    callsAtFirstPaint = MidasCallLog().size();
+    soundAtFirstPaint = !Silent(Render(kBlock * 5));
+  };
+  bool shownAtStop = true;
+  SetMidasStopHook([&] { shownAtStop = backend.Shown(); });
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const int code = RunProgram(backend, [] {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+  });
+  std::filesystem::current_path(home);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(callsAtFirstPaint, 5u);
+  EXPECT_TRUE(soundAtFirstPaint);
+  EXPECT_FALSE(shownAtStop);
+  const std::vector<std::string> expected = {
+      "MIDASstartup() = 1",
+      "MIDASinit() = 1",
+      "MIDASstartBackgroundPlay(0) = 1",
+      "MIDASloadModule(\"orbtune.xm\") = 1",
+      "MIDASplayModule(1, 1) = 2",
+      "MIDASstopModule(2) = 1",
+      "MIDASfreeModule(1) = 1",
+      "MIDASstopBackgroundPlay() = 1",
+      "MIDASclose() = 1",
+  };
+  EXPECT_EQ(MidasCallLog(), expected);
+}
+
+// What the device's thread hands to the sound output, seen through the tap.
+struct TapRecord {
+  std::mutex lock;
+  long buffers = 0;
+  long loudBuffers = 0;
+  void Add(const std::int16_t* s, std::size_t frames) {
+    bool loud = false;
+    for (std::size_t k = 0; k < frames * kMusicChannels; ++k) loud = loud || s[k] != 0;
+    std::lock_guard<std::mutex> g(lock);
+    ++buffers;
+    loudBuffers += loud;
+  }
+  std::pair<long, long> Get() {
+    std::lock_guard<std::mutex> g(lock);
+    return {buffers, loudBuffers};
+  }
+  // Waits (up to a generous limit) until Done holds.
+  bool WaitFor(const std::function<bool(long, long)>& Done) {
+    for (int n = 0; n < 1000; ++n) {
+      const auto [b, l] = Get();
+      if (Done(b, l)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequence) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string dir = FreshDir("device");
+  WriteBytes(dir + "/tune.xm", MakeTestMod(4));
+  TapRecord tap;
+  SetMidasOutput(TMidasOutput::Device);
+  MIDASstartup();
+  MIDASinit();
+  if (!MidasDeviceOpen()) {
+    MIDASclose();
+    GTEST_SKIP() << "no SDL dummy audio driver";
+  }
+  SetMidasDeviceTap([&](const std::int16_t* s, std::size_t n) { tap.Add(s, n); });
+  MIDASstartBackgroundPlay(0);
+  const MIDASmodule module = MIDASloadModule((dir + "/tune.xm").c_str());
+  const MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+  EXPECT_TRUE(tap.WaitFor([](long, long loud) { return loud >= 3; }));
+
+  MIDASstopModule(play);
+  const auto [buffersAtStop, loudAtStop] = tap.Get();
+  EXPECT_TRUE(tap.WaitFor([&](long b, long) { return b >= buffersAtStop + 3; }));
+  EXPECT_EQ(tap.Get().second, loudAtStop) << "sound after the module was stopped";
+
+  MIDASfreeModule(module);
+  MIDASstopBackgroundPlay();
+  EXPECT_FALSE(MidasDeviceOpen());
+  const long buffersAtClose = tap.Get().first;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(tap.Get().first, buffersAtClose) << "the device thread still runs";
+  MIDASclose();
+}
+}  // namespace
