@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "geometry/Morph.h"
+#include "midas/MidasOutput.h"
 #include "raster/FrameBuffers.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
@@ -30,6 +31,9 @@ void ResetShowToProgramStart() {
 
 void ShowRun::Run() {
   ResetShowToProgramStart();
+  // As in the capture tool: no sound device, and nothing pulls the sound.
+  SetMidasOutput(TMidasOutput::Offline);
+  ClearMidasCallLog();
   THeadlessBackend backend;
   backend.TickLimit = tickLimit;
   backend.OnErrorReport = [&](const std::string&, const std::string& text) {
