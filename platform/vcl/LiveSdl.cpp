@@ -15,6 +15,7 @@
 #include "vcl/Live.h"
 #include "vcl/LiveSchedule.h"
 #include "vcl/LiveTickLog.h"
+#include "vcl/LiveX11.h"
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
@@ -100,6 +101,7 @@ void TLiveBackend::CreateWindow(const TWindowSpec& Spec) {
   if (window_ == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   background_ = Spec.Color;
+  SetServerBackground(window_, Spec.Color);
 }
 
 void TLiveBackend::ShowWindow() {
@@ -290,6 +292,7 @@ bool TLiveBackend::PollMessage(MSG& Msg) {
 
 void TLiveBackend::ShowErrorReport(const std::string& Title,
                                    const std::string& Text) {
+  log_.Flush();  // the box may be drawn by a child process
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(),
                                window_) != 0)
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());

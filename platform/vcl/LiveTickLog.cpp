@@ -47,3 +47,7 @@ void TTickLog::Poll(std::int64_t Now) {
   if (polls_++ == 0) firstPoll_ = Now;
   lastPoll_ = Now;
 }
+
+void TTickLog::Flush() {
+  if (file_ != nullptr) std::fflush(file_);
+}

@@ -21,6 +21,9 @@ class TTickLog {
   void Tick(std::int64_t Due, std::int64_t Start, std::int64_t End,
             std::int64_t CpuAtStart);
   void Poll(std::int64_t Now);
+  // Before anything that may fork: a child must find nothing buffered to
+  // write a second time.
+  void Flush();
 
  private:
   std::FILE* file_ = nullptr;

@@ -1,0 +1,38 @@
+#include "vcl/LiveX11.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+// An 8-bit channel scaled into the bits of a visual's colour mask.
+unsigned long ChannelToMask(unsigned Channel, unsigned long Mask) {
+  if (Mask == 0) return 0;
+  int shift = 0;
+  while (((Mask >> shift) & 1) == 0) ++shift;
+  const unsigned long top = Mask >> shift;
+  return ((Channel * top + 127) / 255) << shift;
+}
+}  // namespace
+
+void SetServerBackground(SDL_Window* Window, TColor Color) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  ::Display* dpy = info.info.x11.display;
+  const ::Window win = info.info.x11.window;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a) || a.visual == nullptr) return;
+  const Visual* v = a.visual;
+  if (v->c_class != TrueColor && v->c_class != DirectColor) return;
+  const unsigned long pixel = ChannelToMask((Color >> 16) & 0xFF, v->red_mask) |
+                              ChannelToMask((Color >> 8) & 0xFF, v->green_mask) |
+                              ChannelToMask(Color & 0xFF, v->blue_mask);
+  XSetWindowBackground(dpy, win, pixel);
+}
+#else
+void SetServerBackground(SDL_Window*, TColor) {}
+#endif

@@ -1,0 +1,313 @@
+// The show on a real (virtual) X display: where its window opens and what it
+// looks like to a window manager, that what it shows is exactly what the
+// capture tool records, and that it ends in order by itself, on a signal and
+// on a close request.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "XServer.h"
+
+namespace {
+constexpr int kWidth = 640, kHeight = 480;
+constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
+constexpr std::uint8_t kBackground = 240;  // the form's colour, grey 240
+constexpr int kShowTicks = 1023;
+constexpr int kDrainPolls = 900001;
+constexpr std::int64_t kTickNanos = 10'000'000;
+// Generous: the sanitizer build is several times slower.
+constexpr double kStartSeconds = 30;
+constexpr double kWholeShowSeconds = 240;
+
+using TFrame = std::vector<std::uint8_t>;
+
+std::size_t Digest(const TFrame& f) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(f.data()), f.size()));
+}
+
+// A closing picture smaller than the window, so the background shows to its
+// right and below it.
+void WriteEndPicture(const std::string& Path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 150, 24, SDL_PIXELFORMAT_BGR24);
+  ASSERT_NE(s, nullptr) << SDL_GetError();
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      auto* p = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * 3;
+      p[0] = static_cast<std::uint8_t>(x);  // blue
+      p[1] = static_cast<std::uint8_t>(y);  // green
+      p[2] = static_cast<std::uint8_t>(255 - x);
+    }
+  ASSERT_EQ(SDL_SaveBMP(s, Path.c_str()), 0) << SDL_GetError();
+  SDL_FreeSurface(s);
+}
+
+struct TTick {
+  std::int64_t Number, Due, Start, End, Cpu;
+};
+struct TTickLog {
+  std::vector<TTick> Ticks;
+  bool Closed = false;  // the last line, written when the window layer goes
+  std::int64_t Polls = 0, FirstPoll = 0;
+};
+
+TTickLog ReadTickLog(const std::string& Path) {
+  TTickLog log;
+  std::istringstream in(ReadFile(Path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    if (line.rfind("# polls", 0) == 0) {
+      std::string hash, polls, first;
+      f >> hash >> polls >> log.Polls >> first >> log.FirstPoll;
+      log.Closed = true;
+    } else if (!line.empty() && line[0] != '#') {
+      TTick t{};
+      f >> t.Number >> t.Due >> t.Start >> t.End >> t.Cpu;
+      log.Ticks.push_back(t);
+    }
+  }
+  return log;
+}
+
+// Runs the capture tool on Dir and hands over each frame it writes.
+bool ForEachCapturedFrame(const std::string& Dir,
+                          const std::function<void(const TFrame&)>& Visit) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(ORB_CAPTURE_EXE, ORB_CAPTURE_EXE, "--dir", Dir.c_str(), "--raw", "-",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  TFrame frame(kFrameBytes);
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t n = read(fds[0], frame.data() + have, frame.size() - have);
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+    if (have == frame.size()) {
+      Visit(frame);
+      have = 0;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return have == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One show on its own X server, run from a directory holding only a closing
+// picture: no music module, so nothing is heard.
+class TLiveShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the live window is not tested";
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    WriteEndPicture(dir_ + "/end.bmp");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  // Starts a server of this screen size and the show on it; false (with a
+  // failure recorded) if either does not come up.
+  void Start(TXServer& X, int ScreenWidth, int ScreenHeight) {
+    std::string error;
+    ASSERT_TRUE(X.Start(ScreenWidth, ScreenHeight, error)) << error;
+    ASSERT_TRUE(show_.Spawn({ORB_EXE}, dir_,
+                            {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
+                             "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                            ErrPath()));
+    window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
+    ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
+                                     << ReadFile(ErrPath());
+  }
+
+  std::string LogPath() const { return dir_ + "/ticks.log"; }
+  std::string ErrPath() const { return dir_ + "/stderr.txt"; }
+
+  std::string dir_;
+  TChild show_;
+  std::optional<Window> window_;
+};
+
+struct TScreenCase {
+  int Width, Height;
+  int Left, Top;
+};
+
+TEST_F(TLiveShow, OpensCentredUndecoratedAndFixedInSize) {
+  const TScreenCase cases[] = {
+      {1024, 768, 192, 144},
+      {1025, 769, 192, 144},  // half pixels dropped
+      {1280, 1024, 320, 272},
+      {600, 400, 0, 0},  // smaller than the window: not off the top left
+  };
+  for (const TScreenCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    TXServer x;
+    TChild* show = &show_;
+    Start(x, c.Width, c.Height);
+    if (HasFatalFailure()) return;
+    const TWindowFacts f = ReadWindowFacts(x.Connection(), *window_);
+    EXPECT_EQ(f.Left, c.Left);
+    EXPECT_EQ(f.Top, c.Top);
+    EXPECT_EQ(f.Width, kWidth);
+    EXPECT_EQ(f.Height, kHeight);
+    EXPECT_EQ(f.Border, 0);
+    EXPECT_TRUE(f.ChildOfRoot);
+    // A normal top-level window that a window manager manages (and can ask
+    // to close), told to draw no frame and not to let it be resized.
+    EXPECT_FALSE(f.OverrideRedirect);
+    ASSERT_TRUE(f.MotifDecorations.has_value()) << "no decoration hint";
+    EXPECT_EQ(*f.MotifDecorations, 0u);
+    EXPECT_EQ(f.MinWidth, kWidth);
+    EXPECT_EQ(f.MinHeight, kHeight);
+    EXPECT_EQ(f.MaxWidth, kWidth);
+    EXPECT_EQ(f.MaxHeight, kHeight);
+    show->Signal(SIGTERM);
+    EXPECT_EQ(show->Wait(kStartSeconds), 0);
+    show_ = TChild();
+  }
+}
+
+// Every picture seen in the window during a whole show is one of the frames
+// the capture tool records from the same files, or the bare background
+// shown before the first tick; the closing picture is among them. The show
+// then ends by itself, on its own schedule, in order.
+TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
+  TXServer x;
+  Start(x, 1024, 768);
+  if (HasFatalFailure()) return;
+
+  std::map<std::size_t, TFrame> seen;  // by digest
+  while (show_.Running()) {
+    TFrame shot = GrabWindow(x.Connection(), *window_);
+    if (shot.size() == kFrameBytes) seen.emplace(Digest(shot), std::move(shot));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_EQ(show_.Wait(0), 0) << ReadFile(ErrPath());
+  ASSERT_GE(seen.size(), 10u) << "too few pictures seen to judge";
+
+  std::map<std::size_t, int> matched;  // digest -> frame number, 0: background
+  const TFrame background(kFrameBytes, kBackground);
+  TFrame closing;
+  int frames = 0;
+  auto match = [&](const TFrame& f, int number) {
+    const auto it = seen.find(Digest(f));
+    if (it != seen.end() && it->second == f) matched.emplace(it->first, number);
+  };
+  match(background, 0);
+  ASSERT_TRUE(ForEachCapturedFrame(dir_, [&](const TFrame& f) {
+    match(f, ++frames);
+    closing = f;
+  }));
+  ASSERT_EQ(frames, kShowTicks);
+  for (const auto& [digest, shot] : seen)
+    EXPECT_TRUE(matched.count(digest)) << "a picture in the window that the capture never made";
+  bool closingSeen = false;
+  for (const auto& [digest, number] : matched) closingSeen |= number == kShowTicks;
+  EXPECT_TRUE(closingSeen) << "the closing picture was never seen";
+  ASSERT_EQ(closing.size(), kFrameBytes);
+  EXPECT_EQ(closing[(479 * kWidth + 639) * 3], kBackground);  // beyond end.bmp
+
+  // The ticks: on a 10 ms grid, never early, never overlapping, up to the
+  // closing one; then the drain's polls; then the window layer went away.
+  const TTickLog log = ReadTickLog(LogPath());
+  ASSERT_EQ(log.Ticks.size(), std::size_t{kShowTicks});
+  // The first tick that breaks each rule, 0 if none does.
+  std::int64_t early = 0, offGrid = 0, notLater = 0, overlapping = 0, misnumbered = 0;
+  auto first = [](std::int64_t& slot, const TTick& t) { if (slot == 0) slot = t.Number; };
+  for (std::size_t k = 0; k < log.Ticks.size(); ++k) {
+    const TTick& t = log.Ticks[k];
+    if (t.Number != static_cast<std::int64_t>(k) + 1) first(misnumbered, t);
+    if (t.Start < t.Due) first(early, t);
+    if ((t.Due - log.Ticks[0].Due) % kTickNanos != 0) first(offGrid, t);
+    if (k > 0 && t.Due <= log.Ticks[k - 1].Due) first(notLater, t);
+    if (k > 0 && t.Start < log.Ticks[k - 1].End) first(overlapping, t);
+  }
+  EXPECT_EQ(misnumbered, 0);
+  EXPECT_EQ(early, 0) << "started before it was due";
+  EXPECT_EQ(offGrid, 0) << "due off the 10 ms grid";
+  EXPECT_EQ(notLater, 0) << "due no later than the tick before";
+  EXPECT_EQ(overlapping, 0) << "started before the tick before ended";
+  EXPECT_GE(log.Ticks.back().Due - log.Ticks[0].Due, (kShowTicks - 1) * kTickNanos);
+  EXPECT_TRUE(log.Closed);
+  EXPECT_EQ(log.Polls, kDrainPolls);
+  EXPECT_GE(log.FirstPoll, log.Ticks.back().Start);
+}
+
+enum class TEndRequest { Term, Interrupt, CloseRequest, AltF4 };
+
+// Each way of asking ends the show at once and in order: exit code 0, the
+// window layer shut down, and the show not run to its end.
+TEST_F(TLiveShow, EndsInOrderWhenAsked) {
+  const std::pair<TEndRequest, const char*> cases[] = {
+      {TEndRequest::Term, "SIGTERM"},
+      {TEndRequest::Interrupt, "SIGINT"},
+      {TEndRequest::CloseRequest, "window manager's close request"},
+      {TEndRequest::AltF4, "Alt+F4"},
+  };
+  for (const auto& [request, name] : cases) {
+    SCOPED_TRACE(name);
+    TXServer x;
+    Start(x, 1024, 768);
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    switch (request) {
+      case TEndRequest::Term: show_.Signal(SIGTERM); break;
+      case TEndRequest::Interrupt: show_.Signal(SIGINT); break;
+      case TEndRequest::CloseRequest: SendCloseRequest(x.Connection(), *window_); break;
+      case TEndRequest::AltF4: SendAltF4(x.Connection(), *window_); break;
+    }
+    EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
+    const TTickLog log = ReadTickLog(LogPath());
+    EXPECT_TRUE(log.Closed);
+    EXPECT_GT(log.Ticks.size(), 0u);
+    EXPECT_LT(log.Ticks.size(), std::size_t{kShowTicks}) << "the request was not heard";
+    EXPECT_EQ(log.Polls, 0);
+    show_ = TChild();
+  }
+}
+
+// With nowhere to show it, the show says so in one line and fails.
+TEST(LiveNoDisplay, SaysSoInOneLineAndFails) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"no DISPLAY", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+      {"a display nobody serves", {"DISPLAY=:65533", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+  };
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  for (const auto& [name, env] : cases) {
+    SCOPED_TRACE(name);
+    TChild show;
+    ASSERT_TRUE(show.Spawn({ORB_EXE}, dir, env, dir + "/stderr.txt"));
+    EXPECT_EQ(show.Wait(kStartSeconds), 1);
+    const std::string said = ReadFile(dir + "/stderr.txt");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("display"), std::string::npos) << said;
+  }
+  std::filesystem::remove_all(dir);
+}
+}  // namespace

@@ -1,0 +1,58 @@
+// The live loop's tick schedule: a fixed grid from the first due time, late
+// ticks folded into one, and waits that never overshoot the due time.
+#include <gtest/gtest.h>
+
+#include "vcl/LiveSchedule.h"
+
+namespace {
+constexpr std::int64_t kMs = kNanosPerMilli;
+constexpr std::int64_t kUs = 1000;
+
+TEST(LiveSchedule, NextDueStaysOnTheGridAndSkipsWhatWasMissed) {
+  struct {
+    std::int64_t Due, Now, Next;
+  } const cases[] = {
+      {100 * kMs, 100 * kMs, 110 * kMs},          // on time
+      {100 * kMs, 100 * kMs + 300 * kUs, 110 * kMs},  // a little late: same grid
+      {100 * kMs, 109 * kMs, 110 * kMs},
+      {100 * kMs, 110 * kMs, 120 * kMs},  // exactly one interval late: that point is taken now
+      {100 * kMs, 135 * kMs, 140 * kMs},  // three points missed: one tick, back on the grid
+      {100 * kMs, 100 * kMs + 10 * 60'000 * kMs + 1, 100 * kMs + 10 * 60'000 * kMs + 10 * kMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Now - c.Due) + " ns late");
+    const std::int64_t next = NextDueAfter(c.Due, c.Now, 10 * kMs);
+    EXPECT_EQ(next, c.Next);
+    EXPECT_GT(next, c.Now);
+    EXPECT_EQ((next - c.Due) % (10 * kMs), 0);
+  }
+}
+
+TEST(LiveSchedule, WaitsStopShortAndSleepTheRestExactly) {
+  struct {
+    std::int64_t Left;
+    int EventWaitMs;
+    bool SleepToDue;
+  } const cases[] = {
+      {10 * kMs, 8, false},
+      {3 * kMs, 1, false},
+      {3 * kMs - 1, 0, true},  // no whole millisecond fits before the margin
+      {2 * kMs, 0, true},
+      {1, 0, true},
+      {0, 0, false},  // due: no wait at all
+      {-5 * kMs, 0, false},
+      {std::int64_t{1} << 50, 60'000, false},  // cut into pieces
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Left) + " ns left");
+    const std::int64_t now = 7 * kMs;
+    const TWaitPlan plan = PlanWait(now, now + c.Left);
+    EXPECT_EQ(plan.EventWaitMs, c.EventWaitMs);
+    EXPECT_EQ(plan.SleepToDue, c.SleepToDue);
+    // An event wait, even a millisecond late, ends before the due time.
+    if (plan.EventWaitMs > 0) {
+      EXPECT_LT((plan.EventWaitMs + 1) * kMs, c.Left);
+    }
+  }
+}
+}  // namespace

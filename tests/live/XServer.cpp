@@ -1,0 +1,302 @@
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+constexpr int kXvfbStartSeconds = 20;
+
+bool FindOnPath(const char* Program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::stringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + Program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+double SecondsSince(TClock::time_point t) {
+  return std::chrono::duration<double>(TClock::now() - t).count();
+}
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+// Xlib's default handler ends the process on a protocol error, for example
+// when the window goes away between two calls.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool TXServer::Installed() { return FindOnPath("Xvfb"); }
+
+bool TXServer::Start(int Width, int Height, std::string& Error) {
+  XSetErrorHandler(IgnoreXErrors);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    Error = "pipe: " + std::string(std::strerror(errno));
+    return false;
+  }
+  const std::string screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], 3);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid_ < 0) {
+    close(fds[0]);
+    Error = "fork: " + std::string(std::strerror(errno));
+    return false;
+  }
+  // The server writes its display number once it takes connections.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, kXvfbStartSeconds * 1000) == 1) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    Error = "Xvfb did not start";
+    return false;
+  }
+  name_ = ":" + number;
+  dpy_ = XOpenDisplay(name_.c_str());
+  if (dpy_ == nullptr) {
+    Error = "cannot connect to Xvfb on " + name_;
+    return false;
+  }
+  // A window manager would have made this atom; the show's window carries
+  // its decoration hint only where it exists.
+  XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+  XSync(dpy_, False);
+  return true;
+}
+
+TXServer::~TXServer() {
+  if (dpy_ != nullptr) XCloseDisplay(dpy_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
+                   const std::vector<std::string>& Env, const std::string& ErrPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (const std::string& change : Env) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&](const std::string& e) {
+      return e.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  std::vector<char*> envp, argv;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = Argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || chdir(Dir.c_str()) != 0) _exit(126);
+    dup2(err, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid_ > 0;
+}
+
+TChild::~TChild() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool TChild::Running() {
+  if (pid_ <= 0 || reaped_) return false;
+  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  return !reaped_;
+}
+
+void TChild::Signal(int Sig) {
+  if (pid_ > 0 && !reaped_) kill(pid_, Sig);
+}
+
+std::optional<int> TChild::Wait(double Seconds) {
+  const auto start = TClock::now();
+  while (Running()) {
+    if (SecondsSince(start) > Seconds) return std::nullopt;
+    Pause();
+  }
+  if (!reaped_ || !WIFEXITED(status_)) return std::nullopt;
+  return WEXITSTATUS(status_);
+}
+
+std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
+                                       double Seconds) {
+  const auto start = TClock::now();
+  do {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(Dpy, children[i], &name) && name != nullptr) {
+          if (Name == name && XGetWindowAttributes(Dpy, children[i], &a) &&
+              a.map_state == IsViewable)
+            found = children[i];
+          XFree(name);
+        }
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (found) return found;
+    Pause();
+  } while (SecondsSince(start) < Seconds);
+  return std::nullopt;
+}
+
+TWindowFacts ReadWindowFacts(Display* Dpy, Window W) {
+  TWindowFacts f;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(Dpy, W, &a)) return f;
+  Window child;
+  XTranslateCoordinates(Dpy, W, a.root, 0, 0, &f.Left, &f.Top, &child);
+  f.Width = a.width;
+  f.Height = a.height;
+  f.Border = a.border_width;
+  f.OverrideRedirect = a.override_redirect;
+  f.Viewable = a.map_state == IsViewable;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(Dpy, W, &root, &parent, &children, &count)) {
+    f.ChildOfRoot = parent == root;
+    if (children != nullptr) XFree(children);
+  }
+
+  // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+  const Atom motif = XInternAtom(Dpy, "_MOTIF_WM_HINTS", True);
+  Atom type;
+  int format;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  constexpr unsigned long kDecorationsFlag = 1UL << 1;
+  if (motif != None &&
+      XGetWindowProperty(Dpy, W, motif, 0, 5, False, AnyPropertyType, &type,
+                         &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32 && items >= 3 && (v[0] & kDecorationsFlag)) f.MotifDecorations = v[2];
+    XFree(data);
+  }
+
+  XSizeHints hints;
+  long supplied = 0;
+  if (XGetWMNormalHints(Dpy, W, &hints, &supplied)) {
+    if (hints.flags & PMinSize) {
+      f.MinWidth = hints.min_width;
+      f.MinHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+      f.MaxWidth = hints.max_width;
+      f.MaxHeight = hints.max_height;
+    }
+  }
+  return f;
+}
+
+std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(Dpy, W, &a)) return {};
+  XImage* image = XGetImage(Dpy, W, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(a.width) * a.height * 3);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      rgb.push_back(static_cast<std::uint8_t>((p & image->red_mask) >> 16));
+      rgb.push_back(static_cast<std::uint8_t>((p & image->green_mask) >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(p & image->blue_mask));
+    }
+  XDestroyImage(image);
+  return rgb;
+}
+
+void SendCloseRequest(Display* Dpy, Window W) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = W;
+  e.xclient.message_type = XInternAtom(Dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(Dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(Dpy, W, False, NoEventMask, &e);
+  XFlush(Dpy);
+}
+
+void SendAltF4(Display* Dpy, Window W) {
+  auto key = [&](int type, KeySym sym, unsigned state) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = Dpy;
+    e.xkey.window = W;
+    e.xkey.root = DefaultRootWindow(Dpy);
+    e.xkey.time = CurrentTime;
+    e.xkey.same_screen = True;
+    e.xkey.state = state;
+    e.xkey.keycode = XKeysymToKeycode(Dpy, sym);
+    XSendEvent(Dpy, W, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  };
+  XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+  key(KeyPress, XK_Alt_L, 0);
+  key(KeyPress, XK_F4, Mod1Mask);
+  key(KeyRelease, XK_F4, Mod1Mask);
+  key(KeyRelease, XK_Alt_L, Mod1Mask);
+  XFlush(Dpy);
+}
+
+std::string MakeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/orb-live-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

@@ -1,0 +1,75 @@
+// What the live-window tests need around the show: a virtual X server of a
+// given screen size, the show and the capture tool as child processes, and a
+// look at the show's window through Xlib.
+#pragma once
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A private Xvfb on the first free display number.
+class TXServer {
+ public:
+  static bool Installed();
+  // Starts the server and connects to it; on failure Error says why.
+  bool Start(int Width, int Height, std::string& Error);
+  ~TXServer();
+
+  Display* Connection() const { return dpy_; }
+  const std::string& Name() const { return name_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  Display* dpy_ = nullptr;
+  std::string name_;
+};
+
+// A child process with its own working directory and environment.
+class TChild {
+ public:
+  // Env holds "NAME=value" entries that replace or add to ours; a bare
+  // "NAME" removes it. Standard output and error go to the file ErrPath.
+  bool Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
+             const std::vector<std::string>& Env, const std::string& ErrPath);
+  ~TChild();
+
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  void Signal(int Sig);
+  // Waits up to Seconds; returns the exit code, or nothing if the child is
+  // still running or was ended by a signal (which WaitStatus then tells).
+  std::optional<int> Wait(double Seconds);
+  int WaitStatus() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+};
+
+// The top-level window with this name, mapped; waits up to Seconds.
+std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
+                                       double Seconds);
+
+struct TWindowFacts {
+  int Left = 0, Top = 0, Width = 0, Height = 0, Border = 0;
+  bool ChildOfRoot = false;
+  bool OverrideRedirect = false;
+  bool Viewable = false;
+  std::optional<unsigned long> MotifDecorations;  // set when the hint asks
+  int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;  // 0: none
+};
+TWindowFacts ReadWindowFacts(Display* Dpy, Window W);
+
+// The window's picture as rgb24, rows top-down; empty if it cannot be read.
+std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W);
+
+// The window manager's close request, and the keys Alt+F4.
+void SendCloseRequest(Display* Dpy, Window W);
+void SendAltF4(Display* Dpy, Window W);
+
+std::string MakeTempDir();
+std::string ReadFile(const std::string& Path);
