@@ -115,6 +115,18 @@ void Wire(benchmark::State& state, int point) {
   }
 }
 
+// The part of DrawWireframes that is not line drawing.
+void Projection(benchmark::State& state) {
+  const TShowPoint& p = g_points[kPassPoint];
+  TPointGrid b, a;
+  for (auto _ : state) {
+    RotateGrid(p.MorphB, b, p.Angles[0], p.Angles[1], p.Angles[2]);
+    RotateGrid(p.MorphA, a, p.Angles[3], p.Angles[4], p.Angles[5]);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+  }
+}
+
 void BlendAndEase(benchmark::State& state) {
   g_points[kPassPoint].Restore();
   for (auto _ : state) {
@@ -230,12 +242,17 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
   reg("trail pair", TrailPair);
   reg("floor/trail pair writes", [](benchmark::State& s) { Floor(s, FloorTrailWrites); });
   reg("blends and EaseTint", BlendAndEase);
+  reg("projection", Projection);
   reg("DrawAt", DrawAt);
   reg("floor/DrawAt", [](benchmark::State& s) { Floor(s, FloorDrawAt); });
   reg("SDL_BlitSurface", SdlBlit);
   reg("Refresh", Refresh);
   reg("floor/Refresh", [](benchmark::State& s) { Floor(s, FloorRefresh); });
 
+  rows.push_back({"  of which projection", "projection", At("wireframes", kPassPoint),
+                  "wireframes@450", 0});
+  rows.push_back({"blends and EaseTint", "blends and EaseTint", At("tick", kPassPoint),
+                  "tick@450", 0});
   rows.push_back({"BuildTrail", "BuildTrail", "floor/BuildTrail", "memory floor", 0});
   rows.push_back({"CopyRows", "CopyRows", "floor/CopyRows", "memory floor", 0});
   rows.push_back({"trail pair", "trail pair", "floor/trail pair writes", "memset of its writes", 3});

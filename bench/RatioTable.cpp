@@ -2,13 +2,21 @@
 
 #include <cstdio>
 
+bool TRatioReporter::ReportContext(const Context& Info) {
+  std::printf("%d cpus at %.0f MHz; each figure the fastest of its repetitions\n",
+              Info.cpu_info.num_cpus, Info.cpu_info.cycles_per_second / 1e6);
+  return true;
+}
+
 void TRatioReporter::ReportRuns(const std::vector<Run>& Runs) {
   for (const Run& run : Runs) {
-    if (run.error_occurred || run.iterations == 0) continue;
-    const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-    micros_[run.benchmark_name()] = seconds * 1e6;
+    if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration)
+      continue;
+    const double us =
+        run.real_accumulated_time / static_cast<double>(run.iterations) * 1e6;
+    const auto [it, fresh] = micros_.emplace(run.benchmark_name(), us);
+    if (!fresh && us < it->second) it->second = us;
   }
-  ConsoleReporter::ReportRuns(Runs);
 }
 
 double TRatioReporter::Micros(const std::string& Name) const {

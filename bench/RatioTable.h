@@ -1,5 +1,6 @@
-// Collects each benchmark's time per iteration while the usual console
-// report is printed, then prints a short table of ratios.
+// Collects the fastest repetition of each benchmark, then prints a short
+// table of ratios. The fastest is taken because the machine may be shared:
+// other work only ever adds time.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -7,8 +8,9 @@
 #include <string>
 #include <vector>
 
-class TRatioReporter : public benchmark::ConsoleReporter {
+class TRatioReporter : public benchmark::BenchmarkReporter {
  public:
+  bool ReportContext(const Context& Info) override;
   void ReportRuns(const std::vector<Run>& Runs) override;
   // Microseconds per iteration, or a negative value if the run is missing.
   double Micros(const std::string& Name) const;

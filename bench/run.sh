@@ -14,8 +14,8 @@ command -v taskset >/dev/null 2>&1 && pin="taskset -c $core"
 echo "cores: $(nproc); pinned to core $core"
 # The data directory holds the show's files, so the whole show below can end.
 cd "$build/data"
-$pin "$build/bench/orb-bench" --benchmark_min_time=0.2 --benchmark_color=false "$@"
-status=$?
+status=0
+$pin "$build/bench/orb-bench" --benchmark_min_time=0.05 --benchmark_min_warmup_time=0.05 --benchmark_repetitions=7 "$@" || status=$?
 echo
 echo "whole show, captured to /dev/null (1023 ticks; real time is 10.23 s):"
 $pin "$build/orb-capture" --raw /dev/null
