@@ -167,9 +167,9 @@ int main(int argc, char** argv) {
 
   char extra[96] = "";
   if (timed)
-    std::snprintf(extra, sizeof extra, ", %lld frames of video, %.2f s of sound",
-                  static_cast<long long>(timeline.FramesDone()),
-                  static_cast<double>(timeline.SoundFramesDone()) / kMusicRate);
+    std::snprintf(extra, sizeof extra, ", %.2f s of %s",
+                  static_cast<double>(timeline.FramesDone()) / kTicksPerSecond,
+                  wantVideo ? "video with sound" : "sound");
   std::fprintf(stderr, "orb-capture: %lld ticks, %lld frames in %.2f s (%.0f frames/s)%s\n",
                static_cast<long long>(backend.Ticks()), static_cast<long long>(raw.Frames()),
                seconds, seconds > 0 ? backend.Ticks() / seconds : 0.0, extra);
