@@ -56,6 +56,14 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   TPairLut pairs;
   MakePairLut(lut, pairs);
   const auto* base = static_cast<const std::uint8_t*>(bits);
+  // Whole rows that follow each other in both the DIB and the surface are
+  // one run: the show's own draw is a single 307200-pixel call.
+  if (topDown && width == stride && width == dc->Pitch && srcLeft == 0 &&
+      dstLeft == 0) {
+    PaletteBlitRowPairs(base + srcTop * stride, dc->Pixels + dstTop * dc->Pitch,
+                        static_cast<int>(width * height), pairs);
+    return static_cast<int>(height);
+  }
   for (long long r = 0; r < height; ++r) {
     const long long imageRow = srcTop + r;
     const long long memRow = topDown ? imageRow : dibHeight - 1 - imageRow;

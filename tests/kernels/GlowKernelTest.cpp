@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "Reference.h"
 #include "raster/FrameBuffers.h"
@@ -45,6 +46,27 @@ TEST(GlowKernel, FrameLinesMatchTheSteppingRule) {
     lines.push_back({x1, y1, x2, y2});
   }
   ExpectSameAsReference(fast.dib, slow.dib, lines);
+}
+
+// A row table that is not the pixel block cut in order (here the rows upside
+// down) is walked through the table, pixel by pixel.
+TEST(GlowKernel, RowsOutOfBlockOrderAreReachedThroughTheRowTable) {
+  TTestFrame fast, slow;
+  std::vector<std::uint8_t*> upsideDown[2];
+  TTestFrame* frames[2] = {&fast, &slow};
+  for (int k = 0; k < 2; ++k) {
+    for (int y = 0; y < kFrameHeight; ++y)
+      upsideDown[k].push_back(frames[k]->dib.Bits + (kFrameHeight - 1 - y) * kFrameWidth);
+  }
+  std::uint8_t** const fastRows = fast.dib.Rows;
+  std::uint8_t** const slowRows = slow.dib.Rows;
+  fast.dib.Rows = upsideDown[0].data();
+  slow.dib.Rows = upsideDown[1].data();
+  ExpectSameAsReference(fast.dib, slow.dib,
+                        {{0, 0, 639, 479}, {5, 470, 600, 3}, {3, 0, 40, 479}, {600, 2, 10, 9}});
+  fast.dib.Rows = fastRows;
+  slow.dib.Rows = slowRows;
+  EXPECT_NE(fast.dib.ReadPixel(479, 0), 0) << "row 0 of the table is the block's last row";
 }
 
 // Beyond any frame's lines: the longest the quotient table covers and past
