@@ -4,6 +4,8 @@
 #include <xmp.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,13 @@ std::string XmpVerdict(const std::vector<std::uint8_t>& bytes) {
 TEST(Tune, IsTheComposedTuneInBothPlayers) {
   EXPECT_EQ(OpenMptVerdict(TuneBytes()), "");
   EXPECT_EQ(XmpVerdict(TuneBytes()), "");
+}
+
+TEST(Tune, BuildWroteItIntoTheRunDirectory) {
+  std::ifstream file(ORB_TUNE_FILE, std::ios::binary);
+  ASSERT_TRUE(file) << ORB_TUNE_FILE;
+  const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_TRUE(written == TuneBytes()) << ORB_TUNE_FILE << " is not the tune this build composes";
 }
 
 TEST(Tune, SoundsThroughoutAndLoopsToTheRestart) {

@@ -170,8 +170,8 @@ XmSample Lead() {
 }
 
 XmSample Bell() {
-  // Two cycles per loop so that the fifth (harmonic 3 of the octave below)
-  // fits; the fundamental sits at cycle 2.
+  // Partials counted over a two-cycle loop: 2 is the note, 3 the fifth above
+  // it, 4 the octave, 6 the octave and fifth.
   return Looped("bell", Harmonics(2 * kCycle, 1, {0.0, 1.0, 0.25, 0.3, 0.0, 0.12}));
 }
 
