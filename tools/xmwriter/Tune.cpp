@@ -466,7 +466,7 @@ std::vector<XmInstrument> Instruments() {
   list.push_back(Instrument("hat", Hat(), 32, {{{0, 64}, {2, 30}, {5, 0}}}, 0x800));
   // Plucked: falls to a held level that a new note picks up again.
   list.push_back(Instrument("bass", Bass(), 48, {{{0, 64}, {4, 46}, {12, 34}, {60, 22}}}, 0x400));
-  // Swells over half a second and holds until the next chord; releases slowly.
+  // Swells over a beat and holds until the next chord; releases slowly.
   list.push_back(Instrument("pad", Pad(), 28, {{{0, 12}, {10, 44}, {24, 60}, {90, 50}}, 3}, 0x180));
   list.push_back(Instrument("lead", Lead(), 44, {{{0, 0}, {2, 64}, {8, 46}, {40, 40}}, 3}, 0x500));
   list.push_back(Instrument("bell", Bell(), 36, {{{0, 64}, {4, 40}, {16, 20}, {40, 6}, {60, 0}}}, 0x400));
