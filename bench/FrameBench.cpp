@@ -13,6 +13,7 @@
 #include "RatioTable.h"
 #include "ShowPoint.h"
 #include "geometry/Morph.h"
+#include "midas/MidasOutput.h"
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"
 #include "raster/Palette.h"
@@ -266,6 +267,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
+  // No sound device: its thread would share the one core with the figures.
+  SetMidasOutput(TMidasOutput::Offline);
   std::vector<std::int64_t> ticks;
   for (const auto& p : kPoints) ticks.push_back(p.Tick);
   g_points = TakeShowPoints(ticks);

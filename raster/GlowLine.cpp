@@ -56,16 +56,14 @@ void Walk(std::uint8_t* const* rows, std::int32_t x, std::int32_t y,
 }
 
 // The same walk by address, for rows that lie Stride apart in one block:
-// no row-table read at each pixel.
-template <bool XMajor, bool MinorBack>
-void WalkBlock(std::uint8_t* first, std::ptrdiff_t stride, std::int32_t majorStep,
+// no row-table read at each pixel. The two steps are plain numbers here, so
+// every direction runs the same loop and nothing is chosen per line.
+void WalkBlock(std::uint8_t* first, std::ptrdiff_t majorBytes, std::ptrdiff_t minorBytes,
                std::int32_t major, std::int32_t minor) {
   const std::uint64_t reciprocal = kReciprocal[major];
   std::uint64_t sum = static_cast<std::uint64_t>(major / 2);
-  const std::ptrdiff_t majorBytes = XMajor ? majorStep : majorStep * stride;
-  const std::ptrdiff_t minorBytes = (XMajor ? stride : 1) * (MinorBack ? -1 : 1);
   for (std::int32_t n = 0; n <= major; ++n) {
-    const auto moved = static_cast<std::int32_t>((sum * reciprocal) >> 32);
+    const auto moved = static_cast<std::ptrdiff_t>((sum * reciprocal) >> 32);
     std::uint8_t& pixel = first[moved * minorBytes];
     pixel = kBrightened[pixel];
     sum += static_cast<std::uint64_t>(minor);
@@ -98,19 +96,10 @@ void DrawGlowLine(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
   const std::int32_t minor = xMajor ? ady : adx;
 
   if (major < kReciprocals && RowsInOneBlock(Target, Y1, Y2)) {
-    std::uint8_t* first = Target.Rows[Y1] + X1;
     const std::ptrdiff_t stride = Target.Stride;
-    if (xMajor) {
-      if (diagY < 0)
-        WalkBlock<true, true>(first, stride, diagX, major, minor);
-      else
-        WalkBlock<true, false>(first, stride, diagX, major, minor);
-    } else {
-      if (diagX < 0)
-        WalkBlock<false, true>(first, stride, diagY, major, minor);
-      else
-        WalkBlock<false, false>(first, stride, diagY, major, minor);
-    }
+    const std::ptrdiff_t stepX = diagX, stepY = diagY * stride;
+    WalkBlock(Target.Rows[Y1] + X1, xMajor ? stepX : stepY, xMajor ? stepY : stepX, major,
+              minor);
     return;
   }
   if (major < kReciprocals) {
