@@ -258,6 +258,37 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
   EXPECT_GE(log.FirstPoll, log.Ticks.back().Start);
 }
 
+// A closing picture that cannot be read: the error report comes up as a box
+// titled with the program's name, and no tick runs while it is up. Once it
+// is dismissed the show goes on with one tick, not a burst of the ticks that
+// were missed, and then on its grid again.
+TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
+  std::filesystem::remove(dir_ + "/end.bmp");
+  TXServer x;
+  Start(x, 1024, 768);
+  if (HasFatalFailure()) return;
+  const std::optional<Window> box = FindMappedWindow(x.Connection(), "orb", kWholeShowSeconds);
+  ASSERT_TRUE(box.has_value()) << "no error report came up; the show said:\n"
+                               << ReadFile(ErrPath());
+  constexpr auto kHeld = std::chrono::seconds(1);
+  std::this_thread::sleep_for(kHeld);
+  ASSERT_TRUE(show_.Running());
+  PressReturn(x.Connection(), *box);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  show_.Signal(SIGTERM);
+  EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
+
+  const TTickLog log = ReadTickLog(LogPath());
+  ASSERT_GT(log.Ticks.size(), std::size_t{kShowTicks + 1}) << "the show did not go on";
+  const TTick& failed = log.Ticks[kShowTicks - 1];
+  const TTick& after = log.Ticks[kShowTicks];
+  const TTick& next = log.Ticks[kShowTicks + 1];
+  EXPECT_GE(after.Start - failed.Start, std::chrono::nanoseconds(kHeld).count())
+      << "a tick ran while the box was up";
+  EXPECT_GT(next.Due, after.Start) << "missed ticks were made up";
+  EXPECT_EQ(log.Polls, 0) << "the drain ran";
+}
+
 enum class TEndRequest { Term, Interrupt, CloseRequest, AltF4 };
 
 // Each way of asking ends the show at once and in order: exit code 0, the

@@ -161,6 +161,19 @@ std::optional<int> TChild::Wait(double Seconds) {
   return WEXITSTATUS(status_);
 }
 
+namespace {
+// The title as WM_NAME holds it, whatever its encoding.
+std::string WindowName(Display* Dpy, Window W) {
+  XTextProperty text{};
+  std::string name;
+  if (XGetWMName(Dpy, W, &text) && text.value != nullptr) {
+    name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+    XFree(text.value);
+  }
+  return name;
+}
+}  // namespace
+
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
                                        double Seconds) {
   const auto start = TClock::now();
@@ -170,14 +183,10 @@ std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
     std::optional<Window> found;
     if (XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
         XWindowAttributes a;
-        if (XFetchName(Dpy, children[i], &name) && name != nullptr) {
-          if (Name == name && XGetWindowAttributes(Dpy, children[i], &a) &&
-              a.map_state == IsViewable)
-            found = children[i];
-          XFree(name);
-        }
+        if (WindowName(Dpy, children[i]) == Name &&
+            XGetWindowAttributes(Dpy, children[i], &a) && a.map_state == IsViewable)
+          found = children[i];
       }
       if (children != nullptr) XFree(children);
     }
@@ -266,24 +275,33 @@ void SendCloseRequest(Display* Dpy, Window W) {
   XFlush(Dpy);
 }
 
+namespace {
+void SendKey(Display* Dpy, Window W, int Type, KeySym Sym, unsigned State) {
+  XEvent e{};
+  e.xkey.type = Type;
+  e.xkey.display = Dpy;
+  e.xkey.window = W;
+  e.xkey.root = DefaultRootWindow(Dpy);
+  e.xkey.time = CurrentTime;
+  e.xkey.same_screen = True;
+  e.xkey.state = State;
+  e.xkey.keycode = XKeysymToKeycode(Dpy, Sym);
+  XSendEvent(Dpy, W, True, Type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+}
+}  // namespace
+
 void SendAltF4(Display* Dpy, Window W) {
-  auto key = [&](int type, KeySym sym, unsigned state) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = Dpy;
-    e.xkey.window = W;
-    e.xkey.root = DefaultRootWindow(Dpy);
-    e.xkey.time = CurrentTime;
-    e.xkey.same_screen = True;
-    e.xkey.state = state;
-    e.xkey.keycode = XKeysymToKeycode(Dpy, sym);
-    XSendEvent(Dpy, W, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-  };
   XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
-  key(KeyPress, XK_Alt_L, 0);
-  key(KeyPress, XK_F4, Mod1Mask);
-  key(KeyRelease, XK_F4, Mod1Mask);
-  key(KeyRelease, XK_Alt_L, Mod1Mask);
+  SendKey(Dpy, W, KeyPress, XK_Alt_L, 0);
+  SendKey(Dpy, W, KeyPress, XK_F4, Mod1Mask);
+  SendKey(Dpy, W, KeyRelease, XK_F4, Mod1Mask);
+  SendKey(Dpy, W, KeyRelease, XK_Alt_L, Mod1Mask);
+  XFlush(Dpy);
+}
+
+void PressReturn(Display* Dpy, Window W) {
+  SendKey(Dpy, W, KeyPress, XK_Return, 0);
+  SendKey(Dpy, W, KeyRelease, XK_Return, 0);
   XFlush(Dpy);
 }
 

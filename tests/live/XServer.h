@@ -67,9 +67,11 @@ TWindowFacts ReadWindowFacts(Display* Dpy, Window W);
 // The window's picture as rgb24, rows top-down; empty if it cannot be read.
 std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W);
 
-// The window manager's close request, and the keys Alt+F4.
+// The window manager's close request, and keys.
 void SendCloseRequest(Display* Dpy, Window W);
 void SendAltF4(Display* Dpy, Window W);
+// Return pressed and released, as a message box takes it.
+void PressReturn(Display* Dpy, Window W);
 
 std::string MakeTempDir();
 std::string ReadFile(const std::string& Path);
