@@ -62,7 +62,7 @@ class TLiveBackend final : public TBackend {
   void HandleEvent(TApplication& App, const SDL_Event& Event);
   void SyncTimers(TApplication& App, std::int64_t Now);
   void DispatchTick(TApplication& App, TTimerSlot& Slot, std::int64_t Now);
-  void WaitForTick(TApplication& App, std::int64_t Due);
+  bool WaitForTick(TApplication& App, std::int64_t Due);
 
   const TClock::time_point start_;
   SDL_Window* window_ = nullptr;
@@ -239,20 +239,20 @@ void TLiveBackend::DispatchTick(TApplication& App, TTimerSlot& Slot,
   log_.Tick(due, Now, this->Now(), cpu);
 }
 
-// Sleeps until Due, handling what events come in the meantime; returns early
-// when one of them ends the loop.
-void TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
+// Sleeps until Due, handling what events come in the meantime. False when
+// one of them ended the loop.
+bool TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
   for (;;) {
     const TWaitPlan plan = PlanWait(Now(), Due);
     if (plan.SleepToDue) {
       std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(Due));
-      return;
+      return true;
     }
-    if (plan.EventWaitMs <= 0) return;
+    if (plan.EventWaitMs <= 0) return true;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, plan.EventWaitMs) == 1) {
       HandleEvent(App, event);
-      if (App.Terminated()) return;
+      if (App.Terminated()) return false;
     }
   }
 }
@@ -260,11 +260,12 @@ void TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
 void TLiveBackend::RunMessageLoop(TApplication& App) {
   SDL_Event event;
   while (!App.Terminated()) {
+    // What came in during a tick is handled before the next, even when that
+    // one is overdue already.
     while (!App.Terminated() && SDL_PollEvent(&event) == 1) HandleEvent(App, event);
     if (App.Terminated()) break;
 
-    const std::int64_t now = Now();
-    SyncTimers(App, now);
+    SyncTimers(App, Now());
     auto next = std::min_element(
         slots_.begin(), slots_.end(),
         [](const TTimerSlot& a, const TTimerSlot& b) { return a.Due < b.Due; });
@@ -273,10 +274,9 @@ void TLiveBackend::RunMessageLoop(TApplication& App) {
       if (SDL_WaitEvent(&event) == 1) HandleEvent(App, event);
       continue;
     }
-    if (next->Due <= now)
-      DispatchTick(App, *next, now);
-    else
-      WaitForTick(App, next->Due);
+    // Events touch neither the timers nor their slots, so next stays valid.
+    if (!WaitForTick(App, next->Due)) break;
+    DispatchTick(App, *next, Now());
   }
 }
 

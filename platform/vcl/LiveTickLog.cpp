@@ -20,7 +20,7 @@ TTickLog::TTickLog() {
                  std::strerror(errno));
     return;
   }
-  std::fputs("# tick due_ns start_ns end_ns cpu_ns\n", file_);
+  std::fputs("# tick due_ns start_ns end_ns cpu_start_ns cpu_end_ns\n", file_);
 }
 
 TTickLog::~TTickLog() {
@@ -36,10 +36,12 @@ void TTickLog::Tick(std::int64_t Due, std::int64_t Start, std::int64_t End,
                     std::int64_t CpuAtStart) {
   if (file_ == nullptr) return;
   ++ticks_;
-  std::fprintf(file_, "%lld %lld %lld %lld %lld\n",
+  const std::int64_t cpuAtEnd = ProcessCpuNanos();
+  std::fprintf(file_, "%lld %lld %lld %lld %lld %lld\n",
                static_cast<long long>(ticks_), static_cast<long long>(Due),
                static_cast<long long>(Start), static_cast<long long>(End),
-               static_cast<long long>(CpuAtStart));
+               static_cast<long long>(CpuAtStart),
+               static_cast<long long>(cpuAtEnd));
 }
 
 void TTickLog::Poll(std::int64_t Now) {

@@ -2,8 +2,8 @@
 // and the CPU time the show takes: only when ORB_TICK_LOG names a file is
 // anything written. One line per tick: its number, when it fell due, when it
 // started and ended (nanoseconds since the loop began) and the process's CPU
-// time at its start; at the end one line on the message polls made (the
-// closing drain).
+// time at its start and end; at the end one line on the message polls made
+// (the closing drain).
 #pragma once
 #include <cstdint>
 #include <cstdio>
