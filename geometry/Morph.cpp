@@ -21,6 +21,16 @@ void MorphGrid(std::uint8_t Weight, const TPointGrid& Shape1,
   }
 }
 
+// Truncating an extended value to an integer costs two control-word loads
+// per conversion on plain x86-64; SSE3's fisttp truncates directly, with the
+// same result, so machines that have it get a clone that uses it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ORB_TRUNCATION_CLONES __attribute__((target_clones("sse3", "default")))
+#else
+#define ORB_TRUNCATION_CLONES
+#endif
+
+ORB_TRUNCATION_CLONES
 void RotateGrid(const TPointGrid& Source, TPointGrid& Output, double AngleX,
                 double AngleY, double AngleZ) {
   using L = long double;
