@@ -68,7 +68,7 @@ ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string>
 
   const std::string errFile = FreshDir("stderr") + "/err";
   int out[2];
-  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   const std::int64_t expectedTicks =
       options->Ticks < 0 ? kShowTicks : std::min(options->Ticks, kShowTicks);
   const bool timed = wantWav || wantVideo;
-  TProgress progress(expectedTicks + (timed ? options->LingerTicks : 0));
+  const bool expectClosing = options->Ticks < 0 || options->Ticks >= kShowTicks;
+  TProgress progress(expectedTicks + (!timed ? 0 : expectClosing ? options->LingerTicks : 1));
 
   backend.OnPaint = [&](const std::uint32_t* pixels, int w, int h, std::int64_t tick) {
     if (failed() || w != kWidth || h != kHeight) return;

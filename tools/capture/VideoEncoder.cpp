@@ -98,6 +98,8 @@ bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoFdInChild);
   posix_spawn_file_actions_adddup2(&actions, soundRead, kSoundFdInChild);
+  // Nothing else of ours, or of whoever started us, stays open in ffmpeg.
+  posix_spawn_file_actions_addclosefrom_np(&actions, kSoundFdInChild + 1);
   const int rc = posix_spawnp(&child_, kEncoder, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(videoRead);
@@ -112,13 +114,26 @@ bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
   return true;
 }
 
-bool TVideoEncoder::Pump(std::size_t VideoLimit, std::size_t SoundLimit) {
-  while (!broken_ && (video_.Backlog() > VideoLimit || sound_.Backlog() > SoundLimit)) {
+bool TVideoEncoder::Pump(std::size_t VideoLimit, std::size_t SoundLimit, bool Ending) {
+  while (!broken_) {
+    // At the end each stream is closed once sent, so ffmpeg sees the end of
+    // the sound while it may still be taking pictures, and the other way.
+    if (Ending)
+      for (TPipe* p : {&video_, &sound_})
+        if (p->Fd >= 0 && p->Backlog() == 0) {
+          close(p->Fd);
+          p->Fd = -1;
+        }
     pollfd fds[2];
     TPipe* pipes[2];
     int n = 0;
+    if (video_.Fd >= 0 && video_.Backlog() > VideoLimit) pipes[n++] = &video_;
+    if (sound_.Fd >= 0 && sound_.Backlog() > SoundLimit) pipes[n++] = &sound_;
+    if (n == 0) break;
+    // While one stream is over its limit the other is still fed.
+    n = 0;
     for (TPipe* p : {&video_, &sound_}) {
-      if (p->Backlog() == 0) continue;
+      if (p->Fd < 0 || p->Backlog() == 0) continue;
       fds[n] = {p->Fd, POLLOUT, 0};
       pipes[n++] = p;
     }
@@ -187,7 +202,7 @@ void TVideoEncoder::ClosePipes() {
 
 bool TVideoEncoder::Finish(std::string& Error) {
   if (child_ < 0) return true;
-  const bool fed = Pump(0, 0);
+  const bool fed = Pump(0, 0, true);
   ClosePipes();  // end of both streams
   int status = 0;
   while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {

@@ -32,7 +32,7 @@ class TVideoEncoder {
     std::size_t Sent = 0;
     std::size_t Backlog() const { return Queue.size() - Sent; }
   };
-  bool Pump(std::size_t VideoLimit, std::size_t SoundLimit);
+  bool Pump(std::size_t VideoLimit, std::size_t SoundLimit, bool Ending = false);
   void ClosePipes();
 
   TPendingFile pending_;
