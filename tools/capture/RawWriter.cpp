@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Rgb24.h"
+
 bool TRawWriter::Open(const std::string& Path, std::string& Error) {
   path_ = Path;
   if (Path == "-") {
@@ -21,19 +23,11 @@ bool TRawWriter::Open(const std::string& Path, std::string& Error) {
 
 bool TRawWriter::Write(const std::uint32_t* Pixels, int Width, int Height) {
   if (file_ == nullptr) return false;
-  row_.resize(static_cast<std::size_t>(Width) * 3);
-  for (int y = 0; y < Height; ++y) {
-    const std::uint32_t* src = Pixels + static_cast<std::size_t>(y) * Width;
-    std::uint8_t* out = row_.data();
-    for (int x = 0; x < Width; ++x) {
-      const std::uint32_t p = src[x];
-      out[3 * x + 0] = static_cast<std::uint8_t>(p >> 16);
-      out[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
-      out[3 * x + 2] = static_cast<std::uint8_t>(p);
-    }
-    if (std::fwrite(row_.data(), 1, row_.size(), file_) != row_.size())
-      return false;
-  }
+  const std::size_t count = static_cast<std::size_t>(Width) * Height;
+  frame_.resize(count * 3);
+  PackRgb24(Pixels, count, frame_.data());
+  if (std::fwrite(frame_.data(), 1, frame_.size(), file_) != frame_.size())
+    return false;
   ++frames_;
   return true;
 }

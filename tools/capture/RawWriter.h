@@ -18,6 +18,6 @@ class TRawWriter {
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
   std::string path_;
-  std::vector<std::uint8_t> row_;
+  std::vector<std::uint8_t> frame_;  // one whole frame, written at once
   std::int64_t frames_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Rgb24.h"
 #include "midas/MidasOutput.h"
 
 extern char** environ;
@@ -167,11 +168,7 @@ bool TVideoEncoder::WriteFrame(const std::uint32_t* Pixels) {
   const std::size_t at = video_.Queue.size();
   video_.Queue.resize(at + count * 3);
   std::uint8_t* out = video_.Queue.data() + at;
-  for (std::size_t i = 0; i < count; ++i) {
-    out[3 * i + 0] = static_cast<std::uint8_t>(Pixels[i] >> 16);
-    out[3 * i + 1] = static_cast<std::uint8_t>(Pixels[i] >> 8);
-    out[3 * i + 2] = static_cast<std::uint8_t>(Pixels[i]);
-  }
+  PackRgb24(Pixels, count, out);
   ++frames_;
   return Pump(kVideoBacklogFrames * count * 3, kSoundBacklogBytes);
 }

@@ -1,0 +1,53 @@
+#include "Rgb24.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORB_HAVE_SSSE3_PATH 1
+#endif
+
+namespace {
+// Byte-swapped and shifted, a pixel is R, G, B, 0 in memory: one 4-byte store
+// per pixel, the zero overwritten by the next one. The last pixel is stored
+// byte by byte so nothing is written past the end.
+void PackPlain(const std::uint32_t* Pixels, std::size_t Count, std::uint8_t* Out) {
+  if (Count == 0) return;
+  for (std::size_t i = 0; i + 1 < Count; ++i) {
+    const std::uint32_t rgb = __builtin_bswap32(Pixels[i]) >> 8;
+    std::memcpy(Out + 3 * i, &rgb, sizeof rgb);
+  }
+  const std::uint32_t last = Pixels[Count - 1];
+  std::uint8_t* end = Out + 3 * (Count - 1);
+  end[0] = static_cast<std::uint8_t>(last >> 16);
+  end[1] = static_cast<std::uint8_t>(last >> 8);
+  end[2] = static_cast<std::uint8_t>(last);
+}
+
+#if ORB_HAVE_SSSE3_PATH
+// Four pixels (B, G, R, 0 each) shuffled into twelve bytes R, G, B per store
+// of sixteen; the four spare bytes are overwritten by the next store.
+__attribute__((target("ssse3"))) void PackSsse3(const std::uint32_t* Pixels,
+                                                std::size_t Count, std::uint8_t* Out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::size_t i = 0;
+  // Stop while a whole 16-byte store still fits inside Count * 3 bytes.
+  for (; i + 6 <= Count; i += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 3 * i), _mm_shuffle_epi8(px, order));
+  }
+  PackPlain(Pixels + i, Count - i, Out + 3 * i);
+}
+#endif
+}  // namespace
+
+void PackRgb24(const std::uint32_t* Pixels, std::size_t Count, std::uint8_t* Out) {
+#if ORB_HAVE_SSSE3_PATH
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    PackSsse3(Pixels, Count, Out);
+    return;
+  }
+#endif
+  PackPlain(Pixels, Count, Out);
+}
