@@ -9,6 +9,7 @@
 #include "show/ShowState.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
+#include "shell/Program.h"
 
 void TShowPoint::Take() {
   const std::size_t bytes = std::size_t{kFrameWidth} * kFrameHeight;
@@ -49,10 +50,6 @@ std::vector<TShowPoint> TakeShowPoints(const std::vector<std::int64_t>& Ticks) {
     points.back().Tick = tick;
     points.back().Take();
   };
-  RunProgram(backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  RunProgram(backend, OrbProgram);
   return points;
 }

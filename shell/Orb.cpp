@@ -1,8 +1,8 @@
-// Program entry: initialise the application, create the form, run the
-// message loop; the orderly exit follows.
+// Program entry of the show on the user's display; the orderly exit follows
+// the program's body.
 #include <cstdio>
 
-#include "shell/Unit1.h"
+#include "shell/Program.h"
 #include "vcl/Live.h"
 #include "vcl/System.h"
 
@@ -13,9 +13,5 @@ int main() {
     std::fprintf(stderr, "orb: cannot show the window: %s\n", error.c_str());
     return 1;
   }
-  return RunProgram(*backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  return RunProgram(*backend, OrbProgram);
 }

@@ -10,6 +10,7 @@
 #include "shell/Unit1.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
+#include "shell/Program.h"
 
 namespace {
 std::filesystem::path FreshDir(const std::string& name) {
@@ -96,11 +97,7 @@ TEST(Picture, TheShowKeepsDrawingAfterTheClosingPictureFails) {
   };
   const auto home = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  const int exitCode = RunProgram(backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  const int exitCode = RunProgram(backend, OrbProgram);
   std::filesystem::current_path(home);
 
   EXPECT_EQ(exitCode, 0);

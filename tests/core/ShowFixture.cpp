@@ -11,6 +11,7 @@
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
 #include "vcl/System.h"
+#include "shell/Program.h"
 
 void ResetShowToProgramStart() {
   delete ScreenDIB;
@@ -44,11 +45,7 @@ void ShowRun::Run() {
     backend.OnPaint = [&](const std::uint32_t* p, int, int, std::int64_t t) { onPaint(p, t); };
   const auto home = std::filesystem::current_path();
   if (!dir.empty()) std::filesystem::current_path(dir);
-  exitCode = RunProgram(backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  exitCode = RunProgram(backend, OrbProgram);
   std::filesystem::current_path(home);
   ticks = backend.Ticks();
 }

@@ -12,6 +12,7 @@
 #include "show/ShowState.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
+#include "shell/Program.h"
 
 namespace {
 constexpr int kEvery = 5;      // ticks between checks
@@ -61,11 +62,7 @@ TEST(RealFrames, FastPassesMatchTheRulesThroughTheWholeShow) {
         }
     ASSERT_TRUE(SamePixels(fastLines.dib, slowLines.dib)) << "mesh lines, tick " << tick;
   };
-  RunProgram(backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  RunProgram(backend, OrbProgram);
   EXPECT_EQ(backend.Ticks(), kLastTick);
   EXPECT_GT(checked, kLastTick / kEvery);
 }

@@ -16,6 +16,7 @@
 #include "shell/Unit1.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
+#include "shell/Program.h"
 
 namespace {
 constexpr std::size_t kBlock = kMusicRate / 100;  // 10 ms
@@ -146,11 +147,7 @@ TEST(MusicCalls, TheShowStartsTheMusicBeforeItsFirstFrameAndStopsItAfterHidingTh
   SetMidasStopHook([&] { shownAtStop = backend.Shown(); });
   const auto home = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  const int code = RunProgram(backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  const int code = RunProgram(backend, OrbProgram);
   std::filesystem::current_path(home);
 
   EXPECT_EQ(code, 0);

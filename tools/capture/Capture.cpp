@@ -20,6 +20,7 @@
 #include "shell/Unit1.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
+#include "shell/Program.h"
 
 namespace {
 // The tick on which the last stage shows the closing picture.
@@ -123,11 +124,7 @@ int main(int argc, char** argv) {
     });
 
   const auto start = std::chrono::steady_clock::now();
-  const int showCode = RunProgram(backend, [] {
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->Run();
-  });
+  const int showCode = RunProgram(backend, OrbProgram);
   if (timed && !failed()) {
     const std::int64_t end = endTick();
     // The linger's frames go one tick at a time, so the bar moves.

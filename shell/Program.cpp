@@ -1,0 +1,10 @@
+#include "shell/Program.h"
+
+#include "shell/Unit1.h"
+#include "vcl/Forms.h"
+
+void OrbProgram() {
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  Application->Run();
+}
