@@ -9,7 +9,7 @@
 
 class TApplication;
 
-struct TWindowSpec {
+struct TWindowDesc {
   std::string Caption;
   int Left = 0, Top = 0;     // used when not centred
   int Width = 0, Height = 0;  // client area, pixels
@@ -23,7 +23,7 @@ class TBackend {
   virtual ~TBackend() = default;
 
   // Makes the window, not yet shown. Raises Exception on failure.
-  virtual void CreateWindow(const TWindowSpec& Spec) = 0;
+  virtual void CreateWindow(const TWindowDesc& Desc) = 0;
   virtual void ShowWindow() = 0;
   virtual void HideWindow() = 0;
   virtual void DestroyWindow() = 0;

@@ -65,16 +65,16 @@ TApplication::~TApplication() {
 }
 
 void TApplication::CreateMainWindow() {
-  TWindowSpec spec;
-  spec.Caption = MainForm->Caption;
-  spec.Left = MainForm->Left;
-  spec.Top = MainForm->Top;
-  spec.Width = MainForm->ClientWidth();
-  spec.Height = MainForm->ClientHeight();
-  spec.Borderless = MainForm->BorderStyle == bsNone;
-  spec.ScreenCenter = MainForm->Position == poScreenCenter;
-  spec.Color = MainForm->Color;
-  backend_.CreateWindow(spec);
+  TWindowDesc desc;
+  desc.Caption = MainForm->Caption;
+  desc.Left = MainForm->Left;
+  desc.Top = MainForm->Top;
+  desc.Width = MainForm->ClientWidth();
+  desc.Height = MainForm->ClientHeight();
+  desc.Borderless = MainForm->BorderStyle == bsNone;
+  desc.ScreenCenter = MainForm->Position == poScreenCenter;
+  desc.Color = MainForm->Color;
+  backend_.CreateWindow(desc);
   MainForm->hasWindow_ = true;
 }
 

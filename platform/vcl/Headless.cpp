@@ -4,18 +4,18 @@
 
 #include "vcl/Forms.h"
 
-void THeadlessBackend::CreateWindow(const TWindowSpec& Spec) {
-  if (Spec.Width <= 0 || Spec.Height <= 0)
+void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
+  if (Desc.Width <= 0 || Desc.Height <= 0)
     throw Exception("Cannot create a window of that size");
-  spec_ = Spec;
-  window_.assign(static_cast<std::size_t>(Spec.Width) * Spec.Height, Spec.Color);
+  desc_ = Desc;
+  window_.assign(static_cast<std::size_t>(Desc.Width) * Desc.Height, Desc.Color);
 }
 
 void THeadlessBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
   if (window_.empty()) return;
-  ComposeWindow(window_.data(), spec_.Width, spec_.Height, spec_.Width,
+  ComposeWindow(window_.data(), desc_.Width, desc_.Height, desc_.Width,
                 Picture, Background);
-  if (OnPaint) OnPaint(window_.data(), spec_.Width, spec_.Height, ticks_);
+  if (OnPaint) OnPaint(window_.data(), desc_.Width, desc_.Height, ticks_);
 }
 
 void THeadlessBackend::RunMessageLoop(TApplication& App) {

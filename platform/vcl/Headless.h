@@ -24,7 +24,7 @@ class THeadlessBackend : public TBackend {
   // The loop ends by itself after this many ticks; negative: never.
   std::int64_t TickLimit = -1;
 
-  void CreateWindow(const TWindowSpec& Spec) override;
+  void CreateWindow(const TWindowDesc& Desc) override;
   void ShowWindow() override { shown_ = true; }
   void HideWindow() override { shown_ = false; }
   void DestroyWindow() override { window_.clear(); }
@@ -34,13 +34,13 @@ class THeadlessBackend : public TBackend {
   void ShowErrorReport(const std::string& Title,
                        const std::string& Text) override;
 
-  const TWindowSpec& Spec() const { return spec_; }
+  const TWindowDesc& Desc() const { return desc_; }
   bool Shown() const { return shown_; }
   std::int64_t Ticks() const { return ticks_; }
   const std::vector<std::uint32_t>& Window() const { return window_; }
 
  private:
-  TWindowSpec spec_;
+  TWindowDesc desc_;
   bool shown_ = false;
   std::int64_t ticks_ = 0;
   std::vector<std::uint32_t> window_;

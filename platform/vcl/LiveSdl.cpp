@@ -41,7 +41,7 @@ class TLiveBackend final : public TBackend {
   TLiveBackend() : start_(TClock::now()) {}
   ~TLiveBackend() override;
 
-  void CreateWindow(const TWindowSpec& Spec) override;
+  void CreateWindow(const TWindowDesc& Desc) override;
   void ShowWindow() override;
   void HideWindow() override;
   void DestroyWindow() override;
@@ -81,27 +81,27 @@ TLiveBackend::~TLiveBackend() {
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
-void TLiveBackend::CreateWindow(const TWindowSpec& Spec) {
+void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
   if (window_ != nullptr) throw Exception("The window exists already");
-  if (Spec.Width <= 0 || Spec.Height <= 0)
+  if (Desc.Width <= 0 || Desc.Height <= 0)
     throw Exception("Cannot create a window of that size");
-  int left = Spec.Left, top = Spec.Top;
-  if (Spec.ScreenCenter) {
+  int left = Desc.Left, top = Desc.Top;
+  if (Desc.ScreenCenter) {
     SDL_Rect screen{};
     if (SDL_GetDisplayBounds(0, &screen) != 0)
       throw Exception(std::string("Cannot read the screen's size: ") +
                       SDL_GetError());
-    left = screen.x + CentredOrigin(screen.w, Spec.Width);
-    top = screen.y + CentredOrigin(screen.h, Spec.Height);
+    left = screen.x + CentredOrigin(screen.w, Desc.Width);
+    top = screen.y + CentredOrigin(screen.h, Desc.Height);
   }
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (Spec.Borderless) flags |= SDL_WINDOW_BORDERLESS;
-  window_ = SDL_CreateWindow(Spec.Caption.c_str(), left, top, Spec.Width,
-                             Spec.Height, flags);
+  if (Desc.Borderless) flags |= SDL_WINDOW_BORDERLESS;
+  window_ = SDL_CreateWindow(Desc.Caption.c_str(), left, top, Desc.Width,
+                             Desc.Height, flags);
   if (window_ == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
-  background_ = Spec.Color;
-  SetServerBackground(window_, Spec.Color);
+  background_ = Desc.Color;
+  SetServerBackground(window_, Desc.Color);
 }
 
 void TLiveBackend::ShowWindow() {
