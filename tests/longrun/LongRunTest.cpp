@@ -39,7 +39,7 @@ TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
   const std::string dir = FreshDir("repeat");
   WriteSolidBmp(dir + "/end.bmp", 640, 480, 1, 2, 3);
   std::size_t heapAfterFirst = 0;
-  constexpr int kRuns = 20;
+  constexpr int kRuns = 100;
   for (int n = 0; n < kRuns; ++n) {
     ShowRun run;
     run.dir = dir;
