@@ -2,13 +2,15 @@
 // the program's body.
 #include <cstdio>
 
+#include "midas/MidasOutput.h"
 #include "shell/Program.h"
 #include "vcl/Live.h"
 #include "vcl/System.h"
 
 int main() {
   std::string error;
-  std::unique_ptr<TBackend> backend = OpenLiveBackend(error);
+  // The music calls go into the opt-in tick log, for the tests of the exit.
+  std::unique_ptr<TBackend> backend = OpenLiveBackend(error, MidasCallLog);
   if (!backend) {
     std::fprintf(stderr, "orb: cannot show the window: %s\n", error.c_str());
     return 1;

@@ -3,12 +3,14 @@
 // fixed 10 ms grid in an event loop that sleeps between them, and message
 // boxes for the error report.
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vcl/Forms.h"
@@ -21,6 +23,17 @@ namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 // The layout of TBitmap and TColor: 0x00RRGGBB words.
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
+
+// SIGINT and SIGTERM end the show in order only while SDL's handlers turn
+// them into a quit event; before SDL has put them in place, and after it has
+// put the defaults back, either would end the process on the spot.
+void HoldEndSignals(bool Hold) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(Hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
 
 using TClock = std::chrono::steady_clock;
 
@@ -38,7 +51,8 @@ struct TTimerSlot {
 
 class TLiveBackend final : public TBackend {
  public:
-  TLiveBackend() : start_(TClock::now()) {}
+  explicit TLiveBackend(TExitNotes Notes)
+      : start_(TClock::now()), notes_(std::move(Notes)) {}
   ~TLiveBackend() override;
 
   void CreateWindow(const TWindowDesc& Desc) override;
@@ -63,6 +77,7 @@ class TLiveBackend final : public TBackend {
   void SyncTimers(TApplication& App, std::int64_t Now);
   void DispatchTick(TApplication& App, TTimerSlot& Slot, std::int64_t Now);
   bool WaitForTick(TApplication& App, std::int64_t Due);
+  void WriteExitNotes();
 
   const TClock::time_point start_;
   SDL_Window* window_ = nullptr;
@@ -70,11 +85,16 @@ class TLiveBackend final : public TBackend {
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
   bool surfaceFailed_ = false;
   std::vector<TTimerSlot> slots_;
+  TExitNotes notes_;
   TTickLog log_;
 };
 
 TLiveBackend::~TLiveBackend() {
   DestroyWindow();
+  WriteExitNotes();
+  // The process is on its way out: a late request must not cut it short once
+  // SDL has given the signals back.
+  HoldEndSignals(true);
   // The music may still hold the audio subsystem; SDL as a whole goes only
   // once nothing else uses it.
   SDL_QuitSubSystem(kSubsystems);
@@ -109,13 +129,24 @@ void TLiveBackend::ShowWindow() {
 }
 
 void TLiveBackend::HideWindow() {
-  if (window_ != nullptr) SDL_HideWindow(window_);
+  if (window_ == nullptr) return;
+  SDL_HideWindow(window_);
+  log_.Mark("window hidden", Now());
 }
 
 void TLiveBackend::DestroyWindow() {
   if (window_ == nullptr) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  log_.Mark("window destroyed", Now());
+  WriteExitNotes();
+}
+
+void TLiveBackend::WriteExitNotes() {
+  if (!notes_) return;
+  if (log_.On())
+    for (const std::string& line : notes_()) log_.Note(line);
+  notes_ = nullptr;
 }
 
 void TLiveBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
@@ -258,6 +289,12 @@ bool TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
 }
 
 void TLiveBackend::RunMessageLoop(TApplication& App) {
+  // Marks the end however the loop is left: by Terminate, or by the orderly
+  // exit from inside a tick.
+  struct TEndMark {
+    TLiveBackend& Self;
+    ~TEndMark() { Self.log_.Mark("loop ended", Self.Now()); }
+  } endMark{*this};
   SDL_Event event;
   while (!App.Terminated()) {
     // What came in during a tick is handled before the next, even when that
@@ -281,9 +318,18 @@ void TLiveBackend::RunMessageLoop(TApplication& App) {
 }
 
 bool TLiveBackend::PollMessage(MSG& Msg) {
-  if (log_.On()) log_.Poll(Now());
+  const std::int64_t now = log_.On() ? Now() : 0;
   SDL_Event event;
-  if (SDL_PollEvent(&event) != 1) return false;
+  if (SDL_PollEvent(&event) != 1) {
+    log_.Poll(now, TPolled::Nothing);
+    return false;
+  }
+  if (log_.On())
+    log_.Poll(now, event.type == SDL_QUIT ? TPolled::Quit
+                   : event.type == SDL_WINDOWEVENT &&
+                           event.window.event == SDL_WINDOWEVENT_CLOSE
+                       ? TPolled::Close
+                       : TPolled::Other);
   Msg = MSG{};
   Msg.message = event.type;
   Msg.time = event.common.timestamp;
@@ -297,12 +343,11 @@ void TLiveBackend::ShowErrorReport(const std::string& Title,
                                window_) != 0)
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
 }
-}  // namespace
 
 // Only real displays count: left to itself SDL would fall back to an
 // off-screen driver and show the show to nobody. An explicit SDL_VIDEODRIVER
 // is followed as it stands.
-std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error) {
+bool OpenDisplay(std::string& Error) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool hasX11 = x11 != nullptr && *x11 != '\0';
@@ -310,7 +355,7 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error) {
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
     if (!hasX11 && !hasWayland) {
       Error = "no display is available (DISPLAY is not set)";
-      return nullptr;
+      return false;
     }
     // Wayland only where one is named: probing for it elsewhere prints noise.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "x11,wayland" : "x11");
@@ -325,12 +370,25 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error) {
     Error = "cannot open the display";
     if (hasX11) Error.append(" \"").append(x11).append("\"");
     Error.append(" (").append(SDL_GetError()).append(")");
-    return nullptr;
+    return false;
   }
   if (SDL_GetNumVideoDisplays() < 1) {
     Error = std::string("the display has no screen (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(kSubsystems);
-    return nullptr;
+    return false;
   }
-  return std::make_unique<TLiveBackend>();
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, TExitNotes ExitNotes) {
+  // Held from the first moment until SDL's handlers are in place, then let
+  // in, even where the parent had blocked them: a request that came in
+  // meanwhile is then taken as a quit event, in order.
+  HoldEndSignals(true);
+  const bool ready = OpenDisplay(Error);
+  HoldEndSignals(false);
+  if (!ready) return nullptr;
+  EndWhenTheDisplayGoes();
+  return std::make_unique<TLiveBackend>(std::move(ExitNotes));
 }

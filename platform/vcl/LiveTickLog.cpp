@@ -20,15 +20,20 @@ TTickLog::TTickLog() {
                  std::strerror(errno));
     return;
   }
+  // A line a tick: the cost of a write each is small beside the tick, and a
+  // process that ends abruptly leaves everything up to that moment.
+  std::setvbuf(file_, nullptr, _IOLBF, 0);
   std::fputs("# tick due_ns start_ns end_ns cpu_start_ns cpu_end_ns\n", file_);
 }
 
 TTickLog::~TTickLog() {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "# polls %lld first_ns %lld last_ns %lld\n",
-               static_cast<long long>(polls_),
-               static_cast<long long>(firstPoll_),
-               static_cast<long long>(lastPoll_));
+  std::fprintf(file_,
+               "# polls %lld first_ns %lld last_ns %lld discarded %lld quit %lld "
+               "close %lld\n",
+               static_cast<long long>(polls_), static_cast<long long>(firstPoll_),
+               static_cast<long long>(lastPoll_), static_cast<long long>(discarded_),
+               static_cast<long long>(quits_), static_cast<long long>(closes_));
   std::fclose(file_);
 }
 
@@ -44,10 +49,26 @@ void TTickLog::Tick(std::int64_t Due, std::int64_t Start, std::int64_t End,
                static_cast<long long>(cpuAtEnd));
 }
 
-void TTickLog::Poll(std::int64_t Now) {
+void TTickLog::Poll(std::int64_t Now, TPolled Removed) {
   if (file_ == nullptr) return;
-  if (polls_++ == 0) firstPoll_ = Now;
+  if (polls_++ == 0) {
+    firstPoll_ = Now;
+    Mark("polls begin", Now);
+  }
   lastPoll_ = Now;
+  if (Removed == TPolled::Nothing) return;
+  ++discarded_;
+  if (Removed == TPolled::Quit) ++quits_;
+  if (Removed == TPolled::Close) ++closes_;
+}
+
+void TTickLog::Mark(const char* What, std::int64_t Now) {
+  if (file_ != nullptr)
+    std::fprintf(file_, "# %s %lld\n", What, static_cast<long long>(Now));
+}
+
+void TTickLog::Note(const std::string& Text) {
+  if (file_ != nullptr) std::fprintf(file_, "# note %s\n", Text.c_str());
 }
 
 void TTickLog::Flush() {

@@ -5,6 +5,9 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 // An 8-bit channel scaled into the bits of a visual's colour mask.
@@ -33,6 +36,20 @@ void SetServerBackground(SDL_Window* Window, TColor Color) {
                               ChannelToMask(Color & 0xFF, v->blue_mask);
   XSetWindowBackground(dpy, win, pixel);
 }
+
+namespace {
+// Xlib's own handler prints a generic text and exits through the exit
+// handlers; one put in its place must not return either.
+int DisplayWentAway(::Display* Dpy) {
+  std::fprintf(stderr, "orb: the display went away (lost the connection to \"%s\")\n",
+               Dpy != nullptr ? DisplayString(Dpy) : "");
+  _exit(kDisplayLostExitCode);
+}
+}  // namespace
+
+// Process-wide, so it covers the connection SDL opened as well.
+void EndWhenTheDisplayGoes() { XSetIOErrorHandler(DisplayWentAway); }
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
+void EndWhenTheDisplayGoes() {}
 #endif

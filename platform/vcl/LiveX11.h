@@ -8,3 +8,10 @@
 // nothing to show, from the moment it is mapped: so the window never shows
 // what lay beneath it before its first paint. Does nothing on other displays.
 void SetServerBackground(SDL_Window* Window, TColor Color);
+
+// Once the connection to the X server is lost nothing more can be shown:
+// the process says so in one line and ends with kDisplayLostExitCode, at
+// once, without running the exit handlers while the music's thread still
+// plays.
+constexpr int kDisplayLostExitCode = 1;
+void EndWhenTheDisplayGoes();
