@@ -96,6 +96,16 @@ bool TXServer::Start(int Width, int Height, std::string& Error) {
   return true;
 }
 
+void TXServer::Kill() {
+  if (dpy_ != nullptr) XCloseDisplay(dpy_);
+  dpy_ = nullptr;
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
 TXServer::~TXServer() {
   if (dpy_ != nullptr) XCloseDisplay(dpy_);
   if (pid_ > 0) {
@@ -105,7 +115,8 @@ TXServer::~TXServer() {
 }
 
 bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
-                   const std::vector<std::string>& Env, const std::string& ErrPath) {
+                   const std::vector<std::string>& Env, const std::string& ErrPath,
+                   const std::vector<int>& Blocked) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   for (const std::string& change : Env) {
@@ -122,7 +133,14 @@ bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // Blocked here before the fork, so that the child has them blocked from
+  // its first moment; ours are put back at once.
+  sigset_t blocked, ours;
+  sigemptyset(&blocked);
+  for (int sig : Blocked) sigaddset(&blocked, sig);
+  pthread_sigmask(SIG_BLOCK, &blocked, &ours);
   pid_ = fork();
+  if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   if (pid_ == 0) {
     const int err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0 || chdir(Dir.c_str()) != 0) _exit(126);
@@ -172,28 +190,37 @@ std::string WindowName(Display* Dpy, Window W) {
   }
   return name;
 }
+
+std::optional<Window> FindTopLevel(Display* Dpy, const std::string& Name, bool Mapped) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  std::optional<Window> found;
+  if (XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a;
+      if (WindowName(Dpy, children[i]) == Name &&
+          (!Mapped ||
+           (XGetWindowAttributes(Dpy, children[i], &a) && a.map_state == IsViewable)))
+        found = children[i];
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
 }  // namespace
 
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
                                        double Seconds) {
   const auto start = TClock::now();
   do {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (WindowName(Dpy, children[i]) == Name &&
-            XGetWindowAttributes(Dpy, children[i], &a) && a.map_state == IsViewable)
-          found = children[i];
-      }
-      if (children != nullptr) XFree(children);
-    }
-    if (found) return found;
+    if (std::optional<Window> found = FindTopLevel(Dpy, Name, true)) return found;
     Pause();
   } while (SecondsSince(start) < Seconds);
   return std::nullopt;
+}
+
+std::optional<Window> FindNamedWindow(Display* Dpy, const std::string& Name) {
+  return FindTopLevel(Dpy, Name, false);
 }
 
 TWindowFacts ReadWindowFacts(Display* Dpy, Window W) {

@@ -18,6 +18,10 @@ class TXServer {
   bool Start(int Width, int Height, std::string& Error);
   ~TXServer();
 
+  // Ends the server at once, as a crash would; our own connection goes
+  // first, so nothing here touches the dead server afterwards.
+  void Kill();
+
   Display* Connection() const { return dpy_; }
   const std::string& Name() const { return name_; }  // ":N"
 
@@ -32,8 +36,11 @@ class TChild {
  public:
   // Env holds "NAME=value" entries that replace or add to ours; a bare
   // "NAME" removes it. Standard output and error go to the file ErrPath.
+  // The signals in Blocked start out blocked in the child: one sent at once
+  // waits until the program lets it in.
   bool Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
-             const std::vector<std::string>& Env, const std::string& ErrPath);
+             const std::vector<std::string>& Env, const std::string& ErrPath,
+             const std::vector<int>& Blocked = {});
   ~TChild();
 
   pid_t Pid() const { return pid_; }
@@ -53,6 +60,8 @@ class TChild {
 // The top-level window with this name, mapped; waits up to Seconds.
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
                                        double Seconds);
+// The same, mapped or not, looked for once.
+std::optional<Window> FindNamedWindow(Display* Dpy, const std::string& Name);
 
 struct TWindowFacts {
   int Left = 0, Top = 0, Width = 0, Height = 0, Border = 0;
