@@ -38,17 +38,25 @@ void SetServerBackground(SDL_Window* Window, TColor Color) {
 }
 
 namespace {
+// Xlib's handler takes no context of ours.
+pid_t gShowProcess = 0;
+
 // Xlib's own handler prints a generic text and exits through the exit
-// handlers; one put in its place must not return either.
+// handlers; one put in its place must not return either. A child process
+// that draws a message box has it too, and leaves the saying to the show.
 int DisplayWentAway(::Display* Dpy) {
-  std::fprintf(stderr, "orb: the display went away (lost the connection to \"%s\")\n",
-               Dpy != nullptr ? DisplayString(Dpy) : "");
+  if (getpid() == gShowProcess)
+    std::fprintf(stderr, "orb: the display went away (lost the connection to \"%s\")\n",
+                 Dpy != nullptr ? DisplayString(Dpy) : "");
   _exit(kDisplayLostExitCode);
 }
 }  // namespace
 
 // Process-wide, so it covers the connection SDL opened as well.
-void EndWhenTheDisplayGoes() { XSetIOErrorHandler(DisplayWentAway); }
+void EndWhenTheDisplayGoes() {
+  gShowProcess = getpid();
+  XSetIOErrorHandler(DisplayWentAway);
+}
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}

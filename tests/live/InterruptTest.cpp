@@ -4,6 +4,8 @@
 // ended, window hidden, music stopped, window destroyed, exit code 0); the
 // drain throws the requests away and the show ends on its own schedule; a
 // lost display ends it at once with one clear line and a failing exit code.
+// While an error report is up the show hears nothing: a request made then is
+// taken as soon as the box is dismissed, before another tick.
 // The cases of one moment run side by side, each on its own X server, and
 // are followed through the show's opt-in tick log.
 #include <SDL.h>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -147,6 +150,7 @@ enum class TMoment {
   Opening,  // the window layer is open (signals) or the window exists (close)
   MidShow,  // a random tick
   Drain,    // the closing picture's polls have begun
+  ErrorBox,  // the report of an unreadable closing picture is up
 };
 
 const char* Name(TRequest r) {
@@ -165,6 +169,7 @@ const char* Name(TMoment m) {
     case TMoment::Opening: return "while opening";
     case TMoment::MidShow: return "mid-show";
     case TMoment::Drain: return "during the drain";
+    case TMoment::ErrorBox: return "while the error box is up";
   }
   return "";
 }
@@ -197,7 +202,7 @@ class TRun {
     dir_ = MakeTempDir();
     if (dir_.empty()) return Error = "no temporary directory", false;
     std::filesystem::copy_file(ORB_TUNE_FILE, dir_ + "/orbtune.xm");
-    WriteEndPicture(dir_ + "/end.bmp");
+    if (case_.Moment != TMoment::ErrorBox) WriteEndPicture(dir_ + "/end.bmp");
     if (!x_.Start(1024, 768, Error)) return false;
     watch_.emplace(LogPath());
     std::vector<int> blocked;
@@ -218,13 +223,19 @@ class TRun {
       running_ = false;
       return;
     }
-    if (!sent_ && MomentHasCome()) {
+    const bool justSent = !sent_ && MomentHasCome();
+    if (justSent) {
       sent_ = true;
       sentAt_ = TClock::now();
       if (case_.Request == TRequest::Close) SendCloseRequest(x_.Connection(), *window_);
       if (case_.Request == TRequest::KillDisplay) x_.Kill();
     }
     if (sent_ && SignalOf(case_.Request) != 0) show_.Signal(SignalOf(case_.Request));
+    // A step after the request, which has reached the show by then.
+    if (box_ && sent_ && !justSent && !dismissed_ && case_.Request != TRequest::KillDisplay) {
+      dismissed_ = true;
+      PressReturn(x_.Connection(), *box_);
+    }
     const double limit =
         case_.Request == TRequest::KillDisplay && sent_ ? kDisplayLostSeconds : kRunSeconds;
     if (SecondsSince(sent_ ? sentAt_ : started_) > limit) {
@@ -246,9 +257,14 @@ class TRun {
                                    << "; the show said:\n" << said;
     const int code = WEXITSTATUS(status);
     if (case_.Request == TRequest::KillDisplay) {
+      // Said once, last; an error report that could not be shown may come
+      // before it as a line of its own.
+      constexpr std::string_view kSaid = "orb: the display went away";
       EXPECT_NE(code, 0);
-      EXPECT_EQ(said.rfind("orb: the display went away", 0), 0u) << said;
-      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      const std::size_t at = said.find(kSaid);
+      EXPECT_TRUE(at == 0 || (at != std::string::npos && said[at - 1] == '\n')) << said;
+      EXPECT_EQ(said.find(kSaid, at + 1), std::string::npos) << said;
+      EXPECT_EQ(said.find('\n', at), said.size() - 1) << said;
       return;
     }
     EXPECT_EQ(code, 0) << said;
@@ -277,6 +293,10 @@ class TRun {
         else
           EXPECT_GE(log.Quits, 1) << "the signal was not among the messages thrown away";
         break;
+      case TMoment::ErrorBox:
+        EXPECT_EQ(log.Ticks, kShowTicks) << "a tick ran after the box, before the request";
+        EXPECT_EQ(log.Polls, 0);
+        break;
     }
   }
 
@@ -301,6 +321,10 @@ class TRun {
       case TMoment::Drain:
         if (!watch_->PollsBegun()) return false;
         break;
+      case TMoment::ErrorBox:
+        box_ = FindMappedWindow(x_.Connection(), "orb", 0);
+        if (!box_) return false;
+        break;
     }
     if (case_.Request == TRequest::Close) {
       window_ = FindNamedWindow(x_.Connection(), "Form1");
@@ -316,8 +340,8 @@ class TRun {
   TChild show_;
   std::optional<TLogWatch> watch_;
   TClock::time_point started_, sentAt_;
-  std::optional<Window> window_;
-  bool running_ = true, sent_ = false, hung_ = false;
+  std::optional<Window> window_, box_;
+  bool running_ = true, sent_ = false, dismissed_ = false, hung_ = false;
 };
 
 class TInterruptedShow : public ::testing::Test {
@@ -379,6 +403,13 @@ TEST_F(TInterruptedShow, DrainThrowsRequestsAwayAndTheShowEndsOnItsOwn) {
       {TRequest::Terminate, TMoment::Drain},
       {TRequest::Close, TMoment::Drain},
       {TRequest::KillDisplay, TMoment::Drain},
+  });
+}
+TEST_F(TInterruptedShow, RequestsWaitForTheErrorBoxToBeDismissed) {
+  RunAll({
+      {TRequest::Terminate, TMoment::ErrorBox},
+      {TRequest::Close, TMoment::ErrorBox},
+      {TRequest::KillDisplay, TMoment::ErrorBox},
   });
 }
 }  // namespace
