@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "XServer.h"
+#include "ShowMusicCalls.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;
@@ -40,19 +41,6 @@ constexpr double kRunSeconds = 240;
 constexpr double kDisplayLostSeconds = 15;
 constexpr auto kStep = std::chrono::milliseconds(5);
 constexpr const char* kSeedVariable = "ORB_INTERRUPT_SEED";
-
-// The music layer's calls over a whole run: started, and stopped in order.
-const std::vector<std::string> kMusicCalls = {
-    "MIDASstartup() = 1",
-    "MIDASinit() = 1",
-    "MIDASstartBackgroundPlay(0) = 1",
-    "MIDASloadModule(\"orbtune.xm\") = 1",
-    "MIDASplayModule(1, 1) = 2",
-    "MIDASstopModule(2) = 1",
-    "MIDASfreeModule(1) = 1",
-    "MIDASstopBackgroundPlay() = 1",
-    "MIDASclose() = 1",
-};
 
 double SecondsSince(TClock::time_point t) {
   return std::chrono::duration<double>(TClock::now() - t).count();
@@ -270,7 +258,7 @@ class TRun {
     EXPECT_EQ(code, 0) << said;
     const TExitLog log = ReadExitLog(LogPath());
     EXPECT_TRUE(log.Closed) << "the window layer did not shut down";
-    EXPECT_EQ(log.Notes, kMusicCalls) << "the music did not stop in order";
+    EXPECT_EQ(log.Notes, kShowMusicCalls) << "the music did not stop in order";
     std::vector<std::string> marks = {"loop ended", "window hidden", "window destroyed"};
     if (case_.Moment == TMoment::Drain) marks.insert(marks.begin(), "polls begin");
     EXPECT_EQ(log.Marks, marks);

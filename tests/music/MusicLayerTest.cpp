@@ -17,6 +17,7 @@
 #include "vcl/Headless.h"
 #include "vcl/System.h"
 #include "shell/Program.h"
+#include "ShowMusicCalls.h"
 
 namespace {
 constexpr std::size_t kBlock = kMusicRate / 100;  // 10 ms
@@ -154,18 +155,7 @@ TEST(MusicCalls, TheShowStartsTheMusicBeforeItsFirstFrameAndStopsItAfterHidingTh
   EXPECT_EQ(callsAtFirstPaint, 5u);
   EXPECT_TRUE(soundAtFirstPaint);
   EXPECT_FALSE(shownAtStop);
-  const std::vector<std::string> expected = {
-      "MIDASstartup() = 1",
-      "MIDASinit() = 1",
-      "MIDASstartBackgroundPlay(0) = 1",
-      "MIDASloadModule(\"orbtune.xm\") = 1",
-      "MIDASplayModule(1, 1) = 2",
-      "MIDASstopModule(2) = 1",
-      "MIDASfreeModule(1) = 1",
-      "MIDASstopBackgroundPlay() = 1",
-      "MIDASclose() = 1",
-  };
-  EXPECT_EQ(MidasCallLog(), expected);
+  EXPECT_EQ(MidasCallLog(), kShowMusicCalls);
 }
 
 // What the device's thread hands to the sound output, seen through the tap.
