@@ -17,8 +17,8 @@ namespace {
 // floor((L/2 + n*M) / L). That quotient is taken by a multiply with
 // ceil(2^32 / L): it is exact while N * (ceil(2^32 / L) * L - 2^32) < 2^32,
 // and N <= L/2 + L*L with the excess below L keeps that for every L up to
-// the table's end. Each pixel is then found on its own, with no step that
-// depends on the one before and nothing to mispredict.
+// the table's end. Nothing then depends on a comparison of the error term,
+// so there is nothing to mispredict.
 constexpr int kReciprocals = 1024;
 constexpr auto kReciprocal = [] {
   std::array<std::uint64_t, kReciprocals> table{};
@@ -56,19 +56,30 @@ void Walk(std::uint8_t* const* rows, std::int32_t x, std::int32_t y,
 }
 
 // The same walk by address, for rows that lie Stride apart in one block:
-// no row-table read at each pixel. The two steps are plain numbers here, so
-// every direction runs the same loop and nothing is chosen per line.
-void WalkBlock(std::uint8_t* first, std::ptrdiff_t majorBytes, std::ptrdiff_t minorBytes,
-               std::int32_t major, std::int32_t minor) {
-  const std::uint64_t reciprocal = kReciprocal[major];
-  std::uint64_t sum = static_cast<std::uint64_t>(major / 2);
-  for (std::int32_t n = 0; n <= major; ++n) {
-    const auto moved = static_cast<std::ptrdiff_t>((sum * reciprocal) >> 32);
-    std::uint8_t& pixel = first[moved * minorBytes];
-    pixel = kBrightened[pixel];
-    sum += static_cast<std::uint64_t>(minor);
-    first += majorBytes;
+// no row-table read at each pixel. The quotient above only ever grows by the
+// carry out of the low 32 bits of (L/2 + n*M) * ceil(2^32 / L), because
+// M * ceil(2^32 / L) < 2^32 for every M < L below 65536; so the low word is
+// all the walk keeps, and each step is straight or diagonal by that carry.
+// M = L moves diagonally at every step and is folded into the major step.
+// The walk ends on Last, the second end, which it reaches after exactly L
+// steps because the minor coordinate moves M times in all.
+void WalkBlock(std::uint8_t* first, std::uint8_t* const last, std::ptrdiff_t majorBytes,
+               const std::ptrdiff_t minorBytes, const std::int32_t major, std::int32_t minor) {
+  if (minor == major) {
+    majorBytes += minorBytes;
+    minor = 0;
   }
+  const std::uint64_t reciprocal = kReciprocal[major];
+  auto fraction = static_cast<std::uint32_t>(static_cast<std::uint64_t>(major / 2) * reciprocal);
+  const auto step = static_cast<std::uint32_t>(static_cast<std::uint64_t>(minor) * reciprocal);
+  const std::ptrdiff_t diagonalBytes = majorBytes + minorBytes;
+  while (first != last) {
+    *first = kBrightened[*first];
+    const std::uint32_t before = fraction;
+    fraction += step;
+    first += fraction < before ? diagonalBytes : majorBytes;
+  }
+  *last = kBrightened[*last];
 }
 
 // Whether rows Y1..Y2 can be walked by address: the row table of a sized
@@ -98,8 +109,8 @@ void DrawGlowLine(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
   if (major < kReciprocals && RowsInOneBlock(Target, Y1, Y2)) {
     const std::ptrdiff_t stride = Target.Stride;
     const std::ptrdiff_t stepX = diagX, stepY = diagY * stride;
-    WalkBlock(Target.Rows[Y1] + X1, xMajor ? stepX : stepY, xMajor ? stepY : stepX, major,
-              minor);
+    WalkBlock(Target.Rows[Y1] + X1, Target.Rows[Y2] + X2, xMajor ? stepX : stepY,
+              xMajor ? stepY : stepX, major, minor);
     return;
   }
   if (major < kReciprocals) {
