@@ -13,6 +13,11 @@ void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
 
 void THeadlessBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
   if (window_.empty()) return;
+  if (!KeepWindow && Picture != nullptr && Picture->Width() == desc_.Width &&
+      Picture->Height() >= desc_.Height) {
+    if (OnPaint) OnPaint(Picture->Pixels(), desc_.Width, desc_.Height, ticks_);
+    return;
+  }
   ComposeWindow(window_.data(), desc_.Width, desc_.Height, desc_.Width,
                 Picture, Background);
   if (OnPaint) OnPaint(window_.data(), desc_.Width, desc_.Height, ticks_);

@@ -11,8 +11,8 @@
 class THeadlessBackend : public TBackend {
  public:
   // Called at every paint with the whole window picture, 0x00RRGGBB words,
-  // Width * Height, rows top-down; Tick is the number of ticks dispatched
-  // so far (0 before the first).
+  // Width * Height, rows top-down, valid only during the call; Tick is the
+  // number of ticks dispatched so far (0 before the first).
   std::function<void(const std::uint32_t* Pixels, int Width, int Height,
                      std::int64_t Tick)>
       OnPaint;
@@ -23,6 +23,10 @@ class THeadlessBackend : public TBackend {
       OnErrorReport;
   // The loop ends by itself after this many ticks; negative: never.
   std::int64_t TickLimit = -1;
+  // False: a picture that covers the window row for row reaches OnPaint as
+  // its own pixels, with no copy, and Window() keeps only the paints that
+  // had to be composed. For sinks that take each frame as it comes.
+  bool KeepWindow = true;
 
   void CreateWindow(const TWindowDesc& Desc) override;
   void ShowWindow() override { shown_ = true; }
