@@ -1,5 +1,6 @@
 #include "RawWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,11 +24,13 @@ bool TRawWriter::Open(const std::string& Path, std::string& Error) {
 
 bool TRawWriter::Write(const std::uint32_t* Pixels, int Width, int Height) {
   if (file_ == nullptr) return false;
-  const std::size_t count = static_cast<std::size_t>(Width) * Height;
-  frame_.resize(count * 3);
-  PackRgb24(Pixels, count, frame_.data());
-  if (std::fwrite(frame_.data(), 1, frame_.size(), file_) != frame_.size())
-    return false;
+  const std::size_t rowPixels = static_cast<std::size_t>(Width);
+  chunk_.resize(rowPixels * kChunkRows * 3);
+  for (int y = 0; y < Height; y += kChunkRows) {
+    const std::size_t count = rowPixels * static_cast<std::size_t>(std::min(kChunkRows, Height - y));
+    PackRgb24(Pixels + rowPixels * static_cast<std::size_t>(y), count, chunk_.data());
+    if (std::fwrite(chunk_.data(), 1, count * 3, file_) != count * 3) return false;
+  }
   ++frames_;
   return true;
 }

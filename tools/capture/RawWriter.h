@@ -18,6 +18,9 @@ class TRawWriter {
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
   std::string path_;
-  std::vector<std::uint8_t> frame_;  // one whole frame, written at once
+  // Rows are packed and written a chunk at a time, so the packed bytes are
+  // still in the cache when they are written out.
+  static constexpr int kChunkRows = 32;
+  std::vector<std::uint8_t> chunk_;
   std::int64_t frames_ = 0;
 };
