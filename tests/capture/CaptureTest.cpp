@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,12 +49,14 @@ void WriteEndBmp(const std::string& dir) {
 struct ToolRun {
   int exitCode = -1;
   std::int64_t stdoutBytes = 0;
+  std::uint64_t stdoutDigest = 0;  // FNV-1a over 8-byte words, when asked for
   std::string err;
 };
 
-// Runs the tool with Args; standard output is counted, not kept. Path, if
-// given, replaces PATH.
-ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string> path = {}) {
+// Runs the tool with Args; standard output is counted, not kept, and hashed
+// if Digest. Path, if given, replaces PATH.
+ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string> path = {},
+                bool digest = false) {
   std::vector<std::string> all = {ORB_CAPTURE};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -80,8 +84,28 @@ ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string>
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
   EXPECT_EQ(rc, 0);
-  char buf[1 << 16];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.stdoutBytes += n;
+  // Whole words are hashed as they complete; a partial one waits in the buffer.
+  alignas(8) char buf[(1 << 16) + 8];
+  std::size_t held = 0;
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (ssize_t n; (n = read(out[0], buf + held, sizeof buf - held - 8)) > 0;) {
+    r.stdoutBytes += n;
+    held += static_cast<std::size_t>(n);
+    if (!digest) {
+      held = 0;
+      continue;
+    }
+    const std::size_t words = held / 8;
+    for (std::size_t k = 0; k < words; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, buf + 8 * k, 8);
+      h = (h ^ w) * 0x100000001b3u;
+    }
+    std::memmove(buf, buf + 8 * words, held - 8 * words);
+    held -= 8 * words;
+  }
+  for (std::size_t k = 0; k < held; ++k) h = (h ^ static_cast<unsigned char>(buf[k])) * 0x100000001b3u;
+  r.stdoutDigest = h;
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -271,6 +295,19 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Leftovers(dir), before);
   }
+}
+
+// Every frame of the show up to the closing picture, byte for byte, as the
+// show drew them when this digest was taken: any change to a pass that moves
+// one pixel shows here. The shapes are worked in x87 extended precision, so
+// only that precision gives these frames.
+TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
+  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
+  const std::string dir = FreshDir("golden");  // no data: no music, no closing picture
+  const ToolRun r = Capture({"--dir", dir, "--raw", "-", "--ticks", "1022"}, {}, true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.stdoutBytes, 1022 * kFrameBytes);
+  EXPECT_EQ(r.stdoutDigest, 0x2475d4aab5ffa227u) << std::hex << r.stdoutDigest;
 }
 
 TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
