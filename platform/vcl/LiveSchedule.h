@@ -13,8 +13,9 @@ constexpr std::int64_t kNanosPerMilli = 1'000'000;
 std::int64_t NextDueAfter(std::int64_t Due, std::int64_t Now,
                           std::int64_t Interval);
 
-// The event wait counts whole milliseconds and may wake up to a millisecond
-// late, so it is stopped short of the due time and the rest is slept exactly.
+// The last 12 ms before a tick are slept exactly; a longer wait waits for
+// events until then. The event wait counts whole milliseconds and may wake up
+// to a millisecond late, which the exact sleep absorbs.
 struct TWaitPlan {
   int EventWaitMs = 0;     // > 0: wait this long for an event, then plan again
   bool SleepToDue = false;  // no event wait fits: sleep until the due time

@@ -34,10 +34,10 @@ TEST(LiveSchedule, WaitsStopShortAndSleepTheRestExactly) {
     int EventWaitMs;
     bool SleepToDue;
   } const cases[] = {
-      {10 * kMs, 8, false},
-      {3 * kMs, 1, false},
-      {3 * kMs - 1, 0, true},  // no whole millisecond fits before the margin
-      {2 * kMs, 0, true},
+      {60 * kMs, 48, false},
+      {13 * kMs, 1, false},
+      {13 * kMs - 1, 0, true},  // no whole millisecond fits before the sleep
+      {10 * kMs, 0, true},      // a whole 10 ms period is slept in one go
       {1, 0, true},
       {0, 0, false},  // due: no wait at all
       {-5 * kMs, 0, false},
