@@ -32,7 +32,9 @@ TEST(LongRun, AThousandStageCallsWithoutAClosingPicture) {
   EXPECT_EQ(frames, run.ticks - 4);
   EXPECT_EQ(StageNo, kCalls % 256);
   // Allow for the fixture's own list of the reports; the show adds nothing.
-  if (heapEarly != 0) EXPECT_LE(heapLate, heapEarly + 1024) << heapEarly << " -> " << heapLate;
+  if (heapEarly != 0) {
+    EXPECT_LE(heapLate, heapEarly + 1024) << heapEarly << " -> " << heapLate;
+  }
 }
 
 TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
@@ -49,6 +51,8 @@ TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
     ASSERT_TRUE(run.errorReports.empty());
     if (n == 0) heapAfterFirst = HeapInUse();
   }
-  if (heapAfterFirst != 0) EXPECT_LE(HeapInUse(), heapAfterFirst + 1024);
+  if (heapAfterFirst != 0) {
+    EXPECT_LE(HeapInUse(), heapAfterFirst + 1024);
+  }
 }
 }  // namespace
