@@ -29,8 +29,10 @@ class TBackend {
   virtual void DestroyWindow() = 0;
   // Paints the whole window now: the background colour, then Picture (may be
   // null) unscaled at the top-left corner, cut at the window's edges. What is
-  // painted stays and is painted again whenever the window is exposed.
-  virtual void PaintWindow(const TBitmap* Picture, TColor Background) = 0;
+  // painted stays and is painted again whenever the window is exposed. A
+  // picture that fills the window exactly may be moved into the window's own
+  // memory (TPixelLoan), so that it is drawn there from then on.
+  virtual void PaintWindow(TBitmap* Picture, TColor Background) = 0;
   // Dispatches timer ticks (App.DispatchTimer) and window events until
   // App.Terminated().
   virtual void RunMessageLoop(TApplication& App) = 0;

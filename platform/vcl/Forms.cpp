@@ -37,7 +37,7 @@ void TForm::BeforeDestruction() {
   }
 }
 
-void TForm::PaintNow(const TBitmap* Picture) {
+void TForm::PaintNow(TBitmap* Picture) {
   if (hasWindow_ && Application != nullptr)
     Application->Backend().PaintWindow(Picture, Color);
 }

@@ -47,7 +47,7 @@ class TForm : public TComponent {
   void BeforeDestruction();
 
   // Paints the window now from the image control's picture over Color.
-  void PaintNow(const TBitmap* Picture);
+  void PaintNow(TBitmap* Picture);
   bool HasWindow() const { return hasWindow_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 TBitmap::TBitmap(int AWidth, int AHeight)
     : width_(std::max(AWidth, 0)),
@@ -11,6 +12,31 @@ TBitmap::TBitmap(int AWidth, int AHeight)
   canvas_.dc_.Width = width_;
   canvas_.dc_.Height = height_;
   canvas_.dc_.Pitch = width_;
+}
+
+TBitmap::~TBitmap() {
+  if (loan_ != nullptr) loan_->borrower_ = nullptr;
+}
+
+void TBitmap::MoveTo(std::uint32_t* Memory) {
+  if (Memory == Pixels()) return;
+  std::copy(Pixels(), Pixels() + pixels_.size(), Memory);
+  canvas_.dc_.Pixels = Memory;
+}
+
+void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory) {
+  Revoke();
+  if (Bitmap.loan_ != nullptr) Bitmap.loan_->Revoke();
+  Bitmap.MoveTo(Memory);
+  Bitmap.loan_ = this;
+  borrower_ = &Bitmap;
+}
+
+void TPixelLoan::Revoke() {
+  if (borrower_ == nullptr) return;
+  borrower_->MoveTo(borrower_->pixels_.data());
+  borrower_->loan_ = nullptr;
+  borrower_ = nullptr;
 }
 
 void TPicture::LoadFromFile(const std::string& FileName) {

@@ -25,20 +25,55 @@ class TCanvas {
   TDeviceContext dc_;
 };
 
+class TBitmap;
+
+// Memory outside a bitmap that the bitmap's pixels may live in for a while:
+// a window's own surface, so that what is drawn on the canvas is in the
+// window already and showing it copies nothing. The lender revokes the loan
+// before that memory goes, and the pixels move back into the bitmap; a
+// bitmap destroyed first simply leaves the loan.
+class TPixelLoan {
+ public:
+  TPixelLoan() = default;
+  TPixelLoan(const TPixelLoan&) = delete;
+  TPixelLoan& operator=(const TPixelLoan&) = delete;
+  ~TPixelLoan() { Revoke(); }
+
+  // Memory holds Bitmap's Width * Height words, rows Width apart. The pixels
+  // are copied there and the canvas draws there from now on. An earlier loan
+  // of this one or of the bitmap's is revoked first.
+  void Lend(TBitmap& Bitmap, std::uint32_t* Memory);
+  void Revoke();
+  // Whether Bitmap's pixels live in this loan's memory now.
+  bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }
+
+ private:
+  friend class TBitmap;
+  TBitmap* borrower_ = nullptr;
+};
+
 // A 32-bit bitmap, one 0x00RRGGBB word per pixel, rows top-down.
 class TBitmap : public TObject {
  public:
   TBitmap(int AWidth, int AHeight);  // all black
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+  ~TBitmap() override;
   int Width() const { return width_; }
   int Height() const { return height_; }
-  std::uint32_t* Pixels() { return pixels_.data(); }
-  const std::uint32_t* Pixels() const { return pixels_.data(); }
+  // Where the pixels are now: the bitmap's own memory, or a loan's.
+  std::uint32_t* Pixels() { return canvas_.dc_.Pixels; }
+  const std::uint32_t* Pixels() const { return canvas_.dc_.Pixels; }
   TCanvas* Canvas() { return &canvas_; }
 
  private:
+  friend class TPixelLoan;
+  void MoveTo(std::uint32_t* Memory);  // copies the pixels, then draws there
+
   int width_, height_;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t> pixels_;  // own memory, in use while not on loan
   TCanvas canvas_;
+  TPixelLoan* loan_ = nullptr;
 };
 
 // Holds one graphic, or none.

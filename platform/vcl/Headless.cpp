@@ -11,7 +11,7 @@ void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
   window_.assign(static_cast<std::size_t>(Desc.Width) * Desc.Height, Desc.Color);
 }
 
-void THeadlessBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
+void THeadlessBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (window_.empty()) return;
   if (!KeepWindow && Picture != nullptr && Picture->Width() == desc_.Width &&
       Picture->Height() >= desc_.Height) {

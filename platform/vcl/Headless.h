@@ -32,7 +32,7 @@ class THeadlessBackend : public TBackend {
   void ShowWindow() override { shown_ = true; }
   void HideWindow() override { shown_ = false; }
   void DestroyWindow() override { window_.clear(); }
-  void PaintWindow(const TBitmap* Picture, TColor Background) override;
+  void PaintWindow(TBitmap* Picture, TColor Background) override;
   void RunMessageLoop(TApplication& App) override;
   bool PollMessage(MSG&) override { return false; }
   void ShowErrorReport(const std::string& Title,

@@ -59,7 +59,7 @@ class TLiveBackend final : public TBackend {
   void ShowWindow() override;
   void HideWindow() override;
   void DestroyWindow() override;
-  void PaintWindow(const TBitmap* Picture, TColor Background) override;
+  void PaintWindow(TBitmap* Picture, TColor Background) override;
   void RunMessageLoop(TApplication& App) override;
   bool PollMessage(MSG& Msg) override;
   void ShowErrorReport(const std::string& Title,
@@ -83,6 +83,10 @@ class TLiveBackend final : public TBackend {
   SDL_Window* window_ = nullptr;
   TColor background_ = clBtnFace;
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
+  // The picture drawn in the window surface's own memory, if any. SDL makes
+  // a new surface only after a change of size, and frees the old one at the
+  // next request for it; the loan is revoked before that.
+  TPixelLoan loan_;
   bool surfaceFailed_ = false;
   std::vector<TTimerSlot> slots_;
   TExitNotes notes_;
@@ -136,6 +140,7 @@ void TLiveBackend::HideWindow() {
 
 void TLiveBackend::DestroyWindow() {
   if (window_ == nullptr) return;
+  loan_.Revoke();  // the surface goes with the window
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   log_.Mark("window destroyed", Now());
@@ -149,16 +154,29 @@ void TLiveBackend::WriteExitNotes() {
   notes_ = nullptr;
 }
 
-void TLiveBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
+void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (window_ == nullptr) return;
   SDL_Surface* surface = WindowSurface();
   if (surface == nullptr) return;
+  background_ = Background;
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+  const bool direct = surface->format->format == kFramePixelFormat && !SDL_MUSTLOCK(surface) &&
+                      surface->pitch == surface->w * static_cast<int>(sizeof(std::uint32_t));
+  // A picture that fills the window exactly moves into the window's memory:
+  // the canvas then draws straight into the window, and from the second
+  // paint on there is nothing left to copy.
+  if (direct && Picture != nullptr && Picture->Width() == surface->w &&
+      Picture->Height() == surface->h) {
+    if (!loan_.Holds(*Picture) || Picture->Pixels() != pixels) loan_.Lend(*Picture, pixels);
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  loan_.Revoke();
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (surface->format->format == kFramePixelFormat &&
       surface->pitch % static_cast<int>(sizeof(std::uint32_t)) == 0) {
-    ComposeWindow(static_cast<std::uint32_t*>(surface->pixels), surface->w,
-                  surface->h, surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
-                  Picture, Background);
+    ComposeWindow(pixels, surface->w, surface->h,
+                  surface->pitch / static_cast<int>(sizeof(std::uint32_t)), Picture, Background);
   } else {
     staging_.resize(static_cast<std::size_t>(surface->w) * surface->h);
     ComposeWindow(staging_.data(), surface->w, surface->h, surface->w, Picture,
@@ -168,7 +186,6 @@ void TLiveBackend::PaintWindow(const TBitmap* Picture, TColor Background) {
                       surface->format->format, surface->pixels, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  background_ = Background;
   SDL_UpdateWindowSurface(window_);
 }
 
@@ -213,6 +230,7 @@ void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
           Repaint(false);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          loan_.Revoke();  // while the old surface is still there
           Repaint(true);
           break;
         default:
@@ -324,6 +342,10 @@ bool TLiveBackend::PollMessage(MSG& Msg) {
     log_.Poll(now, TPolled::Nothing);
     return false;
   }
+  // Not dispatched, but the surface it announces must not take the picture
+  // with it.
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    loan_.Revoke();
   if (log_.On())
     log_.Poll(now, event.type == SDL_QUIT ? TPolled::Quit
                    : event.type == SDL_WINDOWEVENT &&
