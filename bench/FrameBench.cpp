@@ -1,6 +1,8 @@
 // Speed of the frame tick and of each of its passes, on the in-memory
 // backend, from three points of the show; each against the plain memory
-// traffic its bytes need, and the palette draw against SDL's own blit.
+// traffic its bytes need, and the palette draw against SDL's own blit. The
+// picture is drawn in the window's own memory, as on the live display, so a
+// tick's Refresh copies nothing and no window copy counts in its floor.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,6 @@ constexpr std::size_t kBandBytes = kFrameBytes / 3;
 constexpr std::size_t kPictureBytes = kFrameBytes * sizeof(std::uint32_t);
 
 std::vector<TShowPoint> g_points;
-std::vector<std::uint32_t> g_window;  // stands for the window the picture is copied to
 
 std::string At(const char* what, int point) {
   return std::string(what) + "@" + std::to_string(kPoints[point].Tick) + "/" +
@@ -143,11 +144,6 @@ void DrawAt(benchmark::State& state) {
   for (auto _ : state) ScreenDIB->DrawAt(dc, 0, 0);
 }
 
-void Refresh(benchmark::State& state) {
-  g_points[kPassPoint].Restore();
-  for (auto _ : state) Form1->Image1->Refresh();
-}
-
 // --- Floors: the same bytes moved by memcpy and memset ----------------------
 
 // BuildTrail reads the 160 sampled rows and writes the whole trail.
@@ -168,7 +164,6 @@ void FloorDrawAt() {
   std::memcpy(out, ScreenDIB->Bits, kFrameBytes);
   std::memset(out + kFrameBytes, 0, kPictureBytes - kFrameBytes);
 }
-void FloorRefresh() { std::memcpy(g_window.data(), Canvas(), kPictureBytes); }
 
 template <class F>
 void Floor(benchmark::State& state, F f) {
@@ -184,7 +179,6 @@ void FloorTick(benchmark::State& state, std::size_t wirePixels) {
     FloorCopy();
     FloorWire(wirePixels);
     FloorDrawAt();
-    FloorRefresh();
     benchmark::ClobberMemory();
   }
 }
@@ -247,8 +241,6 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
   reg("DrawAt", DrawAt);
   reg("floor/DrawAt", [](benchmark::State& s) { Floor(s, FloorDrawAt); });
   reg("SDL_BlitSurface", SdlBlit);
-  reg("Refresh", Refresh);
-  reg("floor/Refresh", [](benchmark::State& s) { Floor(s, FloorRefresh); });
 
   rows.push_back({"  of which projection", "projection", At("wireframes", kPassPoint),
                   "wireframes@450", 0});
@@ -259,7 +251,6 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
   rows.push_back({"trail pair", "trail pair", "floor/trail pair writes", "memset of its writes", 3});
   rows.push_back({"DrawAt", "DrawAt", "floor/DrawAt", "memory floor", 0});
   rows.push_back({"DrawAt", "DrawAt", "SDL_BlitSurface", "SDL_BlitSurface", 0.75});
-  rows.push_back({"Refresh (window copy)", "Refresh", "floor/Refresh", "memory floor", 0});
 }
 }  // namespace
 
@@ -281,7 +272,6 @@ int main(int argc, char** argv) {
   delete ScreenDIB;
   delete TrailDIB;
   ScreenDIB = TrailDIB = nullptr;
-  g_window.assign(kFrameBytes, 0);
 
   THeadlessBackend backend;
   backend.OnErrorReport = [](const std::string&, const std::string& text) {

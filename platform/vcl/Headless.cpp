@@ -7,19 +7,28 @@
 void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
   if (Desc.Width <= 0 || Desc.Height <= 0)
     throw Exception("Cannot create a window of that size");
+  loan_.Revoke();
   desc_ = Desc;
   window_.assign(static_cast<std::size_t>(Desc.Width) * Desc.Height, Desc.Color);
 }
 
+void THeadlessBackend::DestroyWindow() {
+  loan_.Revoke();
+  window_.clear();
+}
+
 void THeadlessBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (window_.empty()) return;
-  if (!KeepWindow && Picture != nullptr && Picture->Width() == desc_.Width &&
-      Picture->Height() >= desc_.Height) {
-    if (OnPaint) OnPaint(Picture->Pixels(), desc_.Width, desc_.Height, ticks_);
-    return;
+  // A picture the window's size moves into the window's memory and is drawn
+  // there from then on, so no paint copies it.
+  if (Picture != nullptr && Picture->Width() == desc_.Width &&
+      Picture->Height() == desc_.Height) {
+    if (!loan_.Holds(*Picture)) loan_.Lend(*Picture, window_.data());
+  } else {
+    loan_.Revoke();
+    ComposeWindow(window_.data(), desc_.Width, desc_.Height, desc_.Width, Picture,
+                  Background);
   }
-  ComposeWindow(window_.data(), desc_.Width, desc_.Height, desc_.Width,
-                Picture, Background);
   if (OnPaint) OnPaint(window_.data(), desc_.Width, desc_.Height, ticks_);
 }
 

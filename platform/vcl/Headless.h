@@ -23,15 +23,11 @@ class THeadlessBackend : public TBackend {
       OnErrorReport;
   // The loop ends by itself after this many ticks; negative: never.
   std::int64_t TickLimit = -1;
-  // False: a picture that covers the window row for row reaches OnPaint as
-  // its own pixels, with no copy, and Window() keeps only the paints that
-  // had to be composed. For sinks that take each frame as it comes.
-  bool KeepWindow = true;
 
   void CreateWindow(const TWindowDesc& Desc) override;
   void ShowWindow() override { shown_ = true; }
   void HideWindow() override { shown_ = false; }
-  void DestroyWindow() override { window_.clear(); }
+  void DestroyWindow() override;
   void PaintWindow(TBitmap* Picture, TColor Background) override;
   void RunMessageLoop(TApplication& App) override;
   bool PollMessage(MSG&) override { return false; }
@@ -48,4 +44,5 @@ class THeadlessBackend : public TBackend {
   bool shown_ = false;
   std::int64_t ticks_ = 0;
   std::vector<std::uint32_t> window_;
+  TPixelLoan loan_;  // after window_: revoked while the memory is still there
 };

@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
 
   THeadlessBackend backend;
   backend.TickLimit = options->Ticks;
-  backend.KeepWindow = false;  // every frame is written out as it is painted
   // Which output failed; the first failure ends the run.
   bool rawFailed = false, wavFailed = false, videoFailed = false;
   auto failed = [&] { return rawFailed || wavFailed || videoFailed; };
