@@ -19,6 +19,8 @@ bool TRawWriter::Open(const std::string& Path, std::string& Error) {
     Error = "cannot write \"" + Path + "\": " + std::strerror(errno);
     return false;
   }
+  // The chunks are large already; a stream buffer would only copy them.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
