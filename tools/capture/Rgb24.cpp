@@ -38,12 +38,35 @@ __attribute__((target("ssse3"))) void PackSsse3(const std::uint32_t* Pixels,
   }
   PackPlain(Pixels + i, Count - i, Out + 3 * i);
 }
+
+// Eight pixels a step: each 128-bit lane shuffled as above, then the two
+// twelve-byte runs put side by side; the eight spare bytes are overwritten by
+// the next store.
+__attribute__((target("avx2"))) void PackAvx2(const std::uint32_t* Pixels, std::size_t Count,
+                                              std::uint8_t* Out) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  std::size_t i = 0;
+  // Stop while a whole 32-byte store still fits inside Count * 3 bytes.
+  for (; i + 11 <= Count; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Pixels + i));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, order), join);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + 3 * i), packed);
+  }
+  PackSsse3(Pixels + i, Count - i, Out + 3 * i);
+}
 #endif
 }  // namespace
 
 void PackRgb24(const std::uint32_t* Pixels, std::size_t Count, std::uint8_t* Out) {
 #if ORB_HAVE_SSSE3_PATH
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (avx2) {
+    PackAvx2(Pixels, Count, Out);
+    return;
+  }
   if (ssse3) {
     PackSsse3(Pixels, Count, Out);
     return;
