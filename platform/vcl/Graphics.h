@@ -44,8 +44,9 @@ class TPixelLoan {
   // of this one or of the bitmap's is revoked first.
   void Lend(TBitmap& Bitmap, std::uint32_t* Memory);
   void Revoke();
-  // Whether Bitmap's pixels live in this loan's memory now.
+  // Whether Bitmap's pixels live in this loan's memory now; whether any do.
   bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }
+  bool Lent() const { return borrower_ != nullptr; }
 
  private:
   friend class TBitmap;

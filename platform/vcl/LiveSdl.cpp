@@ -83,10 +83,12 @@ class TLiveBackend final : public TBackend {
   SDL_Window* window_ = nullptr;
   TColor background_ = clBtnFace;
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
-  // The picture drawn in the window surface's own memory, if any. SDL makes
-  // a new surface only after a change of size, and frees the old one at the
-  // next request for it; the loan is revoked before that.
+  // The picture drawn in the window surface's own memory, if any, and the
+  // size of the window it was lent at. SDL makes a new surface only after a
+  // change of size, and frees the old one at the next request for a surface;
+  // the loan is revoked before that request.
   TPixelLoan loan_;
+  int loanWidth_ = 0, loanHeight_ = 0;
   bool surfaceFailed_ = false;
   std::vector<TTimerSlot> slots_;
   TExitNotes notes_;
@@ -167,7 +169,11 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   // paint on there is nothing left to copy.
   if (direct && Picture != nullptr && Picture->Width() == surface->w &&
       Picture->Height() == surface->h) {
-    if (!loan_.Holds(*Picture) || Picture->Pixels() != pixels) loan_.Lend(*Picture, pixels);
+    if (!loan_.Holds(*Picture) || Picture->Pixels() != pixels) {
+      loan_.Lend(*Picture, pixels);
+      loanWidth_ = surface->w;
+      loanHeight_ = surface->h;
+    }
     SDL_UpdateWindowSurface(window_);
     return;
   }
@@ -190,6 +196,11 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
 }
 
 SDL_Surface* TLiveBackend::WindowSurface() {
+  if (loan_.Lent()) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != loanWidth_ || h != loanHeight_) loan_.Revoke();
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr && !surfaceFailed_)
     std::fprintf(stderr, "orb: cannot draw into the window: %s\n", SDL_GetError());
@@ -230,7 +241,6 @@ void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
           Repaint(false);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          loan_.Revoke();  // while the old surface is still there
           Repaint(true);
           break;
         default:
@@ -342,10 +352,6 @@ bool TLiveBackend::PollMessage(MSG& Msg) {
     log_.Poll(now, TPolled::Nothing);
     return false;
   }
-  // Not dispatched, but the surface it announces must not take the picture
-  // with it.
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-    loan_.Revoke();
   if (log_.On())
     log_.Poll(now, event.type == SDL_QUIT ? TPolled::Quit
                    : event.type == SDL_WINDOWEVENT &&

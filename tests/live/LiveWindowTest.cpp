@@ -322,6 +322,43 @@ TEST_F(TLiveShow, EndsInOrderWhenAsked) {
   }
 }
 
+// The picture is drawn in the window's own memory while it fills the window.
+// Resized from outside, the window gets a new surface: the picture must be
+// taken out of the old one first, shown cut or framed by the background,
+// and drawn in the window again once the size is back.
+TEST_F(TLiveShow, GoesOnDrawingThroughChangesOfSize) {
+  TXServer x;
+  Start(x, 1024, 768);
+  if (HasFatalFailure()) return;
+  Display* dpy = x.Connection();
+  auto resize = [&](int w, int h) {
+    XResizeWindow(dpy, *window_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  };
+  const struct {
+    int Width, Height;
+  } sizes[] = {{700, 520}, {320, 200}, {kWidth, kHeight}, {kWidth + 1, kHeight}, {kWidth, kHeight}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+    resize(size.Width, size.Height);
+    const TFrame a = GrabWindow(dpy, *window_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TFrame b = GrabWindow(dpy, *window_);
+    ASSERT_EQ(a.size(), static_cast<std::size_t>(size.Width) * size.Height * 3);
+    EXPECT_NE(a, b) << "the picture stopped moving";
+    if (size.Width > kWidth) {  // the column past the picture is the form's colour
+      bool background = true;
+      for (int y = 0; y < size.Height; ++y)
+        background &= b[(static_cast<std::size_t>(y) * size.Width + kWidth) * 3] == kBackground;
+      EXPECT_TRUE(background);
+    }
+  }
+  show_.Signal(SIGTERM);
+  EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
+  show_ = TChild();
+}
+
 // With nowhere to show it, the show says so in one line and fails.
 TEST(LiveNoDisplay, SaysSoInOneLineAndFails) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
