@@ -90,13 +90,8 @@ TEST(HeadlessPaint, APictureInTheWindowKeepsItsPixelsThroughEveryChange) {
   Fill(picture, 4);
   f.backend.DestroyWindow();
   EXPECT_TRUE(f.backend.Window().empty());
-  std::vector<std::uint32_t> expected(kWidth * kHeight);
-  {
-    TBitmap same(kWidth, kHeight);
-    Fill(same, 4);
-    expected.assign(same.Pixels(), same.Pixels() + kWidth * kHeight);
-  }
-  EXPECT_EQ(std::vector<std::uint32_t>(picture.Pixels(), picture.Pixels() + kWidth * kHeight),
-            expected);
+  TBitmap same(kWidth, kHeight);
+  Fill(same, 4);
+  EXPECT_EQ(Shown(picture), Shown(same)) << "the pixels came home";
 }
 }  // namespace
