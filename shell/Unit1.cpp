@@ -16,9 +16,6 @@ MIDASmodule ModuleHandle = 0;
 MIDASmodulePlayHandle PlayHandle = 0;
 
 namespace {
-constexpr std::int32_t kWeightMax = 255;
-constexpr std::int32_t kWeightStep = 4;
-constexpr std::int32_t kStartWeight = 4;
 constexpr double kStartAngles[kAngleCount] = {4.39, 2.96, 1.1, 4.39, 2.96, 1.1};
 
 // A start-up that failed part-way leaves the buffers unmade; ticks then do
@@ -50,7 +47,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 
   Timer1 = new TTimer(this);
-  Timer1->Interval = 10;
+  Timer1->Interval = kTickMilliseconds;
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
 
   Image1 = new TImage(this);
@@ -59,6 +56,11 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   Image1->Width = 536;
   Image1->Height = 348;
   Image1->Align = alClient;
+  ClosingImage = Image1;
+}
+
+TForm1::~TForm1() {
+  if (ClosingImage == Image1) ClosingImage = nullptr;
 }
 
 void TForm1::FormCreate(TObject*) {

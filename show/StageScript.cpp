@@ -2,10 +2,12 @@
 
 #include "geometry/Morph.h"
 #include "geometry/PointGrid.h"
-#include "shell/Unit1.h"
 #include "show/ShowState.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/System.h"
 #include "win32/Win32.h"
+
+TImage* ClosingImage = nullptr;
 
 namespace {
 void SpinA(double x, double y, double z) {
@@ -29,8 +31,8 @@ void Tint(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // The closing picture, a fixed number of polls that throw away whatever
 // they find, and the orderly exit.
 [[noreturn]] void EndOfShow() {
-  Form1->Image1->Picture()->LoadFromFile("end.bmp");
-  Form1->Image1->Refresh();
+  ClosingImage->Picture()->LoadFromFile("end.bmp");
+  ClosingImage->Refresh();
   MSG msg;
   for (int n = 0; n < kClosingDrainPolls; ++n)
     PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
@@ -141,7 +143,7 @@ void NextStage() {
       Tint(0, 255, 0);
       CrossLinks = 0;
       break;
-    case 16:
+    case kStageCount:
       EndOfShow();
     default:
       break;  // 17 to 255 and 0: no stage

@@ -66,7 +66,7 @@ TEST(Picture, AFailedLoadKeepsTheGraphicAndAGoodOneReplacesIt) {
 // The show at stage 16 meets a closing picture cut short: the report names
 // it, and the frames after it are still drawn into the image's own bitmap.
 TEST(Picture, TheShowKeepsDrawingAfterTheClosingPictureFails) {
-  constexpr std::int64_t kLastStage = 1023;
+  constexpr std::int64_t kLastStage = kClosingTick;
   const auto dir = FreshDir("show");
   auto truncated = SmallPicture();
   truncated.resize(truncated.size() - 3);

@@ -19,13 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "../music/TestModules.h"
+#include "shell/Unit1.h"
 
 extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
 constexpr std::int64_t kFrameBytes = 640 * 480 * 3;
-constexpr std::int64_t kShowFrames = 1023;
+constexpr std::int64_t kShowFrames = kClosingTick;
 constexpr std::int64_t kWavHeader = 44;
 constexpr std::int64_t kSoundBytesPerTick = 480 * 4;
 

@@ -11,8 +11,6 @@
 #include "vcl/Graphics.h"
 
 namespace {
-constexpr std::int64_t StageTick(int n) { return 63 + 64 * (n - 1); }
-
 TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
   const std::string dir = FreshDir("whole");
   WriteSolidBmp(dir + "/end.bmp", 320, 200, 200, 10, 20);
@@ -32,13 +30,16 @@ TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
   std::vector<std::uint32_t> closing;
   run.onPaint = [&](const std::uint32_t* p, std::int64_t tick) {
     paintTicks.push_back(tick);
-    if (tick == 1023) closing.assign(p, p + 640 * 480);
+    if (tick == kClosingTick) closing.assign(p, p + 640 * 480);
   };
   run.Run();
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.errorReports.empty());
-  EXPECT_EQ(run.ticks, 1023);
+  EXPECT_EQ(run.ticks, kClosingTick);
+  EXPECT_EQ(StageTick(1), 63);
+  EXPECT_EQ(StageTick(3), 191);
+  EXPECT_EQ(kClosingTick, 1023);
   for (int n = 1; n <= 15; ++n) EXPECT_EQ(stageTicks[n], StageTick(n)) << "stage " << n;
   EXPECT_EQ(StageNo, 16);
 
@@ -56,8 +57,8 @@ TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
   EXPECT_EQ(tick64A, atTop);
 
   // One paint when shown, one per frame, and the closing picture at 1023.
-  ASSERT_EQ(paintTicks.size(), 1024u);
-  for (std::int64_t k = 0; k <= 1023; ++k) ASSERT_EQ(paintTicks[k], k);
+  ASSERT_EQ(paintTicks.size(), static_cast<std::size_t>(kClosingTick + 1));
+  for (std::int64_t k = 0; k <= kClosingTick; ++k) ASSERT_EQ(paintTicks[k], k);
   ASSERT_EQ(closing.size(), 640u * 480u);
   EXPECT_EQ(closing[0], 0xC80A14u);                    // the picture
   EXPECT_EQ(closing[199 * 640 + 319], 0xC80A14u);      // its bottom-right pixel
@@ -104,9 +105,9 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
     TPointGrid shapeA0AfterFailure{{{1, 1, 1}}};
     run.onPaint = [&](const std::uint32_t*, std::int64_t tick) { paints += tick > 0; };
     run.onTickEnd = [&](std::int64_t tick) {
-      if (tick == 1023) weightAfterFailure = MorphWeight;
+      if (tick == kClosingTick) weightAfterFailure = MorphWeight;
       if (tick == 1024) shapeA0AfterFailure = ShapeA0;
-      if (stage1Again < 0 && tick > 1023 && StageNo == 1) stage1Again = tick;
+      if (stage1Again < 0 && tick > kClosingTick && StageNo == 1) stage1Again = tick;
     };
     run.Run();
 

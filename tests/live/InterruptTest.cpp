@@ -26,11 +26,12 @@
 
 #include "XServer.h"
 #include "ShowMusicCalls.h"
+#include "shell/Unit1.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;
 
-constexpr std::int64_t kShowTicks = 1023;
+constexpr std::int64_t kShowTicks = kClosingTick;
 constexpr std::int64_t kDrainPolls = 900001;
 // A random tick within this range for the mid-show requests.
 constexpr std::int64_t kMidShowFirstTick = 20;

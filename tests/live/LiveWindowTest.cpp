@@ -19,14 +19,15 @@
 #include <thread>
 
 #include "XServer.h"
+#include "shell/Unit1.h"
 
 namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
 constexpr std::uint8_t kBackground = 240;  // the form's colour, grey 240
-constexpr int kShowTicks = 1023;
+constexpr int kShowTicks = kClosingTick;
 constexpr int kDrainPolls = 900001;
-constexpr std::int64_t kTickNanos = 10'000'000;
+constexpr std::int64_t kTickNanos = std::int64_t{kTickMilliseconds} * 1'000'000;
 // Generous: the sanitizer build is several times slower.
 constexpr double kStartSeconds = 30;
 constexpr double kWholeShowSeconds = 240;

@@ -2,10 +2,10 @@
 #include <malloc.h>
 
 #include "ShowFixture.h"
+#include "shell/Unit1.h"
 #include "show/ShowState.h"
 
 namespace {
-constexpr std::int64_t StageTick(int call) { return 63 + 64 * (call - 1); }
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -47,7 +47,7 @@ TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
     run.dir = dir;
     run.Run();
     ASSERT_EQ(run.exitCode, 0);
-    ASSERT_EQ(run.ticks, 1023);
+    ASSERT_EQ(run.ticks, kClosingTick);
     ASSERT_TRUE(run.errorReports.empty());
     if (n == 0) heapAfterFirst = HeapInUse();
   }

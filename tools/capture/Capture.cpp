@@ -23,8 +23,6 @@
 #include "shell/Program.h"
 
 namespace {
-// The tick on which the last stage shows the closing picture.
-constexpr std::int64_t kShowTicks = 63 + 64 * 15;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
@@ -93,9 +91,9 @@ int main(int argc, char** argv) {
     };
 
   const std::int64_t expectedTicks =
-      options->Ticks < 0 ? kShowTicks : std::min(options->Ticks, kShowTicks);
+      options->Ticks < 0 ? kClosingTick : std::min(options->Ticks, kClosingTick);
   const bool timed = wantWav || wantVideo;
-  const bool expectClosing = options->Ticks < 0 || options->Ticks >= kShowTicks;
+  const bool expectClosing = options->Ticks < 0 || options->Ticks >= kClosingTick;
   TProgress progress(expectedTicks + (!timed ? 0 : expectClosing ? options->LingerTicks : 1));
 
   backend.OnPaint = [&](const std::uint32_t* pixels, int w, int h, std::int64_t tick) {

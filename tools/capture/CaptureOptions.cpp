@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "shell/Unit1.h"
+
 const char* const kCaptureUsage =
     "usage: orb-capture [--dir DIR] [--raw PATH|-] [--wav PATH] [--video PATH]\n"
     "                   [--linger SECONDS] [--ticks N]\n"
@@ -25,8 +27,6 @@ const char* const kCaptureUsage =
     "  --help          show this text\n";
 
 namespace {
-constexpr double kTicksPerSecond = 100;
-
 bool ParseWhole(const char* v, std::int64_t& n) {
   const char* end = v + std::strlen(v);
   const auto [ptr, ec] = std::from_chars(v, end, n);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "midas/MidasOutput.h"
+#include "shell/Unit1.h"
 
-constexpr int kTicksPerSecond = 100;
 constexpr std::int64_t kSoundFramesPerTick = kMusicRate / kTicksPerSecond;
 
 class TCaptureTimeline {
