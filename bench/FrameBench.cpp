@@ -62,15 +62,10 @@ std::size_t WirePixels(const TShowPoint& p) {
   };
   for (int r = 1; r < kGridSide; ++r)
     for (int c = 1; c < kGridSide; ++c) {
-      const int i = GridIndex(r, c), u = GridIndex(r - 1, c), l = GridIndex(r, c - 1),
-                d = GridIndex(r - 1, c - 1);
-      for (const TPointGrid* g : {&b, &a}) {
-        line((*g)[i], (*g)[u]);
-        line((*g)[i], (*g)[l]);
-        line((*g)[i], (*g)[d]);
-        line((*g)[u], (*g)[l]);
-      }
-      if (p.CrossLinks != 0 && c <= kGridSide - 2) line(a[i], b[u]);
+      const std::array<TMeshLine, 4> cell = CellLines(r, c);
+      for (const TPointGrid* g : {&b, &a})
+        for (const TMeshLine& l : cell) line((*g)[l.From], (*g)[l.To]);
+      if (p.CrossLinks != 0 && HasCrossLink(c)) line(a[cell[0].From], b[cell[0].To]);
     }
   return pixels;
 }

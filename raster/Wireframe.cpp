@@ -12,22 +12,13 @@ void DrawWireframes(TFastDIB& Target) {
   auto line = [&](const TPoint3D& p, const TPoint3D& q) {
     DrawLineIfInside(p.x, p.y, q.x, q.y, Target);
   };
-  // Cell (r, c) joins (r, c) to the point above, to the left and diagonally
-  // up-left, plus the other diagonal; row 0 and column 0 get no edges.
   for (int r = 1; r < kGridSide; ++r) {
     for (int c = 1; c < kGridSide; ++c) {
-      const int p = GridIndex(r, c), u = GridIndex(r - 1, c);
-      const int l = GridIndex(r, c - 1), d = GridIndex(r - 1, c - 1);
-      line(ProjectedB[p], ProjectedB[u]);
-      line(ProjectedB[p], ProjectedB[l]);
-      line(ProjectedB[p], ProjectedB[d]);
-      line(ProjectedB[u], ProjectedB[l]);
-      if (CrossLinks != 0 && c <= kGridSide - 2)
-        line(ProjectedA[p], ProjectedB[u]);
-      line(ProjectedA[p], ProjectedA[u]);
-      line(ProjectedA[p], ProjectedA[l]);
-      line(ProjectedA[p], ProjectedA[d]);
-      line(ProjectedA[u], ProjectedA[l]);
+      const std::array<TMeshLine, 4> cell = CellLines(r, c);
+      for (const TMeshLine& l : cell) line(ProjectedB[l.From], ProjectedB[l.To]);
+      if (CrossLinks != 0 && HasCrossLink(c))
+        line(ProjectedA[cell[0].From], ProjectedB[cell[0].To]);
+      for (const TMeshLine& l : cell) line(ProjectedA[l.From], ProjectedA[l.To]);
     }
   }
 

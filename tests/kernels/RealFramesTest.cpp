@@ -8,6 +8,7 @@
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"
 #include "raster/Trail.h"
+#include "raster/Wireframe.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
 #include "vcl/Headless.h"
@@ -51,15 +52,14 @@ TEST(RealFrames, FastPassesMatchTheRulesThroughTheWholeShow) {
     };
     for (const TPointGrid* g : {&b, &a})
       for (int r = 1; r < kGridSide; ++r)
-        for (int c = 1; c < kGridSide; ++c) {
-          const TPoint3D &p = (*g)[GridIndex(r, c)], &u = (*g)[GridIndex(r - 1, c)],
-                         &l = (*g)[GridIndex(r, c - 1)], &d = (*g)[GridIndex(r - 1, c - 1)];
-          for (auto [from, to] : {std::pair{&p, &u}, {&p, &l}, {&p, &d}, {&u, &l}})
-            if (inside(*from) && inside(*to)) {
-              DrawGlowLine(from->x, from->y, to->x, to->y, fastLines.dib);
-              ReferenceGlowLine(from->x, from->y, to->x, to->y, slowLines.dib);
+        for (int c = 1; c < kGridSide; ++c)
+          for (const TMeshLine& l : CellLines(r, c)) {
+            const TPoint3D &from = (*g)[l.From], &to = (*g)[l.To];
+            if (inside(from) && inside(to)) {
+              DrawGlowLine(from.x, from.y, to.x, to.y, fastLines.dib);
+              ReferenceGlowLine(from.x, from.y, to.x, to.y, slowLines.dib);
             }
-        }
+          }
     ASSERT_TRUE(SamePixels(fastLines.dib, slowLines.dib)) << "mesh lines, tick " << tick;
   };
   RunProgram(backend, OrbProgram);

@@ -9,6 +9,7 @@
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"
 #include "raster/Trail.h"
+#include "raster/Wireframe.h"
 
 namespace {
 // The middle of the spiky sphere's grid in model space; the ball turns about
@@ -18,22 +19,13 @@ constexpr TPoint3D kSpikyMiddle = {150, 0, -22};
 // Index where red and blue join the green ramp.
 constexpr int kWhiteHotFrom = 176;
 
-// Edges along rows and columns 1 to 14 and both diagonals of every cell, as
-// the show's own meshes are drawn.
+// The show's own mesh of one object.
 void DrawMesh(const TPointGrid& Projected, TFastDIB& Target) {
-  auto line = [&](int p, int q) {
-    DrawLineIfInside(Projected[p].x, Projected[p].y, Projected[q].x,
-                     Projected[q].y, Target);
-  };
   for (int r = 1; r < kGridSide; ++r)
-    for (int c = 1; c < kGridSide; ++c) {
-      const int p = GridIndex(r, c), u = GridIndex(r - 1, c);
-      const int l = GridIndex(r, c - 1), d = GridIndex(r - 1, c - 1);
-      line(p, u);
-      line(p, l);
-      line(p, d);
-      line(u, l);
-    }
+    for (int c = 1; c < kGridSide; ++c)
+      for (const TMeshLine& l : CellLines(r, c))
+        DrawLineIfInside(Projected[l.From].x, Projected[l.From].y, Projected[l.To].x,
+                         Projected[l.To].y, Target);
 }
 
 // One step of the show's trail on Picture: shrunk to a third, tiled three by
