@@ -17,8 +17,7 @@ namespace {
 // floor((L/2 + n*M) / L). That quotient is taken by a multiply with
 // ceil(2^32 / L): it is exact while N * (ceil(2^32 / L) * L - 2^32) < 2^32,
 // and N <= L/2 + L*L with the excess below L keeps that for every L up to
-// the table's end. Nothing then depends on a comparison of the error term,
-// so there is nothing to mispredict.
+// the table's end, which is longer than any line inside a frame.
 constexpr int kReciprocals = 1024;
 constexpr auto kReciprocal = [] {
   std::array<std::uint64_t, kReciprocals> table{};
@@ -35,28 +34,8 @@ constexpr auto kBrightened = [] {
   return table;
 }();
 
-// Walks the L + 1 pixels; the major coordinate moves by MajorStep each
-// pixel, the minor one by the quotient above, backwards if MinorBack.
-template <bool XMajor, bool MinorBack>
-void Walk(std::uint8_t* const* rows, std::int32_t x, std::int32_t y,
-          std::int32_t majorStep, std::int32_t major, std::int32_t minor) {
-  const std::uint64_t reciprocal = kReciprocal[major];
-  std::uint64_t sum = static_cast<std::uint64_t>(major / 2);
-  for (std::int32_t n = 0; n <= major; ++n) {
-    const auto moved = static_cast<std::int32_t>((sum * reciprocal) >> 32);
-    const std::int32_t minorAt = MinorBack ? -moved : moved;
-    std::uint8_t& pixel = XMajor ? rows[y + minorAt][x] : rows[y][x + minorAt];
-    pixel = kBrightened[pixel];
-    sum += static_cast<std::uint64_t>(minor);
-    if (XMajor)
-      x += majorStep;
-    else
-      y += majorStep;
-  }
-}
-
-// The same walk by address, for rows that lie Stride apart in one block:
-// no row-table read at each pixel. The quotient above only ever grows by the
+// Walks the L + 1 pixels by address, for rows that lie Stride apart in one
+// block: no row-table read at each pixel. The quotient above only ever grows by the
 // carry out of the low 32 bits of (L/2 + n*M) * ceil(2^32 / L), because
 // M * ceil(2^32 / L) < 2^32 for every M < L below 65536; so the low word is
 // all the walk keeps, and each step is straight or diagonal by that carry.
@@ -113,23 +92,9 @@ void DrawGlowLine(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
               xMajor ? stepY : stepX, major, minor);
     return;
   }
-  if (major < kReciprocals) {
-    std::uint8_t* const* rows = Target.Rows;
-    if (xMajor) {
-      if (diagY < 0)
-        Walk<true, true>(rows, X1, Y1, diagX, major, minor);
-      else
-        Walk<true, false>(rows, X1, Y1, diagX, major, minor);
-    } else {
-      if (diagX < 0)
-        Walk<false, true>(rows, X1, Y1, diagY, major, minor);
-      else
-        Walk<false, false>(rows, X1, Y1, diagY, major, minor);
-    }
-    return;
-  }
-
-  // Longer than any line inside a frame: the stepping as it stands.
+  // A row table that is not the block cut in order, or a line longer than
+  // any inside a frame (on a larger buffer): the stepping as it stands,
+  // through the row table.
   std::int32_t error = major / 2;
   std::int32_t x = X1, y = Y1;
   for (std::int32_t n = 0; n <= major; ++n) {
