@@ -118,7 +118,8 @@ MIDASmodule MIDASloadModule(const char* fileName) {
   const std::string call =
       "MIDASloadModule(" + (fileName ? "\"" + std::string(fileName) + "\"" : "null") + ")";
   std::vector<std::uint8_t> bytes;
-  if (!ReadModuleFile(fileName, bytes) || !ExtendedModuleComplete(bytes))
+  std::string why;
+  if (!ReadModuleFile(fileName, bytes, why) || !ExtendedModuleComplete(bytes))
     return Logged(call, MIDASmodule{0});
   openmpt_module* module = OpenModule(bytes);
   if (module == nullptr) return Logged(call, MIDASmodule{0});

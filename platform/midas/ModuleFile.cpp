@@ -1,35 +1,16 @@
 #include "midas/ModuleFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-bool ReadModuleFile(const char* Path, std::vector<std::uint8_t>& Bytes) {
+#include "win32/LittleEndian.h"
+#include "win32/WholeFile.h"
+
+bool ReadModuleFile(const char* Path, std::vector<std::uint8_t>& Bytes, std::string& Why) {
   Bytes.clear();
-  if (Path == nullptr) return false;
-  // Non-blocking, so that a FIFO of that name cannot hold the GUI thread.
-  const int fd = open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st{};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<std::uint64_t>(st.st_size) <= kMaxModuleBytes;
-  if (ok) {
-    Bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < Bytes.size()) {
-      const ssize_t n = read(fd, Bytes.data() + got, Bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // shrank under us, or a read error
-      got += static_cast<std::size_t>(n);
-    }
-    ok = got == Bytes.size();
-  }
-  close(fd);
-  if (!ok) Bytes.clear();
-  return ok;
+  if (Path == nullptr) return Why = "no file name", false;
+  if (!ReadWholeFile(Path, kMaxModuleBytes, Bytes, Why)) return false;
+  if (Bytes.empty()) return Why = "empty file", false;
+  return true;
 }
 
 namespace {
@@ -51,8 +32,7 @@ struct TLittleEndian {
   const std::vector<std::uint8_t>& b;
   bool Get(std::uint64_t at, int bytes, std::uint64_t& v) const {
     if (at + bytes > b.size()) return false;
-    v = 0;
-    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | b[at + k];
+    v = bytes == 2 ? GetLe16(b.data() + at) : GetLe32(b.data() + at);
     return true;
   }
 };

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "win32/LittleEndian.h"
+
 namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
@@ -55,14 +57,8 @@ class Decoder {
   [[noreturn]] void Fail(const std::string& why) const {
     throw EInvalidGraphic(BitmapErrorText(name_, why));
   }
-  std::uint16_t U16(std::size_t at) const {
-    return static_cast<std::uint16_t>(d_[at] | d_[at + 1] << 8);
-  }
-  std::uint32_t U32(std::size_t at) const {
-    return static_cast<std::uint32_t>(d_[at]) | static_cast<std::uint32_t>(d_[at + 1]) << 8 |
-           static_cast<std::uint32_t>(d_[at + 2]) << 16 |
-           static_cast<std::uint32_t>(d_[at + 3]) << 24;
-  }
+  std::uint16_t U16(std::size_t at) const { return GetLe16(d_ + at); }
+  std::uint32_t U32(std::size_t at) const { return GetLe32(d_ + at); }
 
   void ReadHeader(int maxSide);
   void ReadMasks(std::size_t& tableStart);

@@ -1,29 +1,21 @@
 #include "BmpWriter.h"
 
+#include "win32/LittleEndian.h"
+
 namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kSrgb = 0x73524742;  // 'sRGB'
 
-void Add16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Add32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  Add16(b, v & 0xFFFF);
-  Add16(b, v >> 16);
-}
 }  // namespace
 
 void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t v) {
-  bytes.at(at) = v & 0xFF;
-  bytes.at(at + 1) = v >> 8;
+  PutLe16(&bytes.at(at + 1) - 1, v);
 }
 
 void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-  Put16(bytes, at, v & 0xFFFF);
-  Put16(bytes, at + 2, v >> 16);
+  PutLe32(&bytes.at(at + 3) - 3, v);
 }
 
 std::vector<std::uint8_t> WriteBmp(const BmpForm& f) {
@@ -37,34 +29,34 @@ std::vector<std::uint8_t> WriteBmp(const BmpForm& f) {
   std::vector<std::uint8_t> b;
   b.push_back('B');
   b.push_back('M');
-  Add32(b, offBits + static_cast<std::uint32_t>(f.pixels.size()));
-  Add32(b, 0);
-  Add32(b, offBits);
+  AppendLe32(b, offBits + static_cast<std::uint32_t>(f.pixels.size()));
+  AppendLe32(b, 0);
+  AppendLe32(b, offBits);
 
-  Add32(b, f.headerSize);
+  AppendLe32(b, f.headerSize);
   if (core) {
-    Add16(b, static_cast<std::uint32_t>(f.width));
-    Add16(b, static_cast<std::uint32_t>(f.height));
-    Add16(b, 1);
-    Add16(b, f.bpp);
+    AppendLe16(b, static_cast<std::uint32_t>(f.width));
+    AppendLe16(b, static_cast<std::uint32_t>(f.height));
+    AppendLe16(b, 1);
+    AppendLe16(b, f.bpp);
   } else {
-    Add32(b, static_cast<std::uint32_t>(f.width));
-    Add32(b, static_cast<std::uint32_t>(f.height));
-    Add16(b, 1);
-    Add16(b, f.bpp);
-    Add32(b, f.compression);
-    Add32(b, static_cast<std::uint32_t>(f.pixels.size()));
-    Add32(b, 2835);  // 72 dots per inch
-    Add32(b, 2835);
-    Add32(b, f.clrUsed.value_or(static_cast<std::uint32_t>(f.palette.size())));
-    Add32(b, 0);
+    AppendLe32(b, static_cast<std::uint32_t>(f.width));
+    AppendLe32(b, static_cast<std::uint32_t>(f.height));
+    AppendLe16(b, 1);
+    AppendLe16(b, f.bpp);
+    AppendLe32(b, f.compression);
+    AppendLe32(b, static_cast<std::uint32_t>(f.pixels.size()));
+    AppendLe32(b, 2835);  // 72 dots per inch
+    AppendLe32(b, 2835);
+    AppendLe32(b, f.clrUsed.value_or(static_cast<std::uint32_t>(f.palette.size())));
+    AppendLe32(b, 0);
     // Later headers carry the masks inside, then the colour space.
     for (std::size_t k = 0; k < 4 && b.size() < kFileHeaderSize + f.headerSize; ++k)
-      Add32(b, f.masks[k]);
-    if (f.headerSize >= 108) Add32(b, kSrgb);
-    while (b.size() < kFileHeaderSize + f.headerSize) Add32(b, 0);
+      AppendLe32(b, f.masks[k]);
+    if (f.headerSize >= 108) AppendLe32(b, kSrgb);
+    while (b.size() < kFileHeaderSize + f.headerSize) AppendLe32(b, 0);
     if (masksAfter)
-      for (std::uint32_t k = 0; k < maskBytes / 4; ++k) Add32(b, f.masks[k]);
+      for (std::uint32_t k = 0; k < maskBytes / 4; ++k) AppendLe32(b, f.masks[k]);
   }
   for (std::uint32_t c : f.palette) {
     b.push_back(c & 0xFF);

@@ -5,7 +5,8 @@ pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
 orb_fuzz_target(music
   ${CMAKE_CURRENT_LIST_DIR}/FuzzModule.cpp
   ${ORB_TOP}/platform/midas/ModuleFile.cpp
-  ${ORB_TOP}/platform/midas/ModuleRender.cpp)
+  ${ORB_TOP}/platform/midas/ModuleRender.cpp
+  ${ORB_TOP}/platform/win32/WholeFile.cpp)
 target_link_libraries(fuzz_music PRIVATE PkgConfig::OPENMPT)
 orb_fuzz_seeds(music
   ${CMAKE_CURRENT_LIST_DIR}/ModuleSeeds.cpp

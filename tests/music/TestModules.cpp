@@ -3,17 +3,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "win32/LittleEndian.h"
+
 namespace {
 void Put(std::vector<std::uint8_t>& b, std::size_t at, const char* text) {
   std::memcpy(b.data() + at, text, std::strlen(text));
-}
-void Le16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Le32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
 }
 void Zeros(std::vector<std::uint8_t>& b, std::size_t n) { b.insert(b.end(), n, 0); }
 
@@ -56,37 +50,37 @@ std::vector<std::uint8_t> MakeTestXm() {
   Put(b, 38, "orb test");
   b[58] = 0x04;
   b[59] = 0x01;
-  Le32(b, 276);  // header size
-  Le16(b, 1);    // song length
-  Le16(b, 0);    // restart
-  Le16(b, 2);    // channels
-  Le16(b, 1);    // patterns
-  Le16(b, 1);    // instruments
-  Le16(b, 1);    // linear frequencies
-  Le16(b, 6);    // speed
-  Le16(b, 125);  // BPM
+  AppendLe32(b, 276);  // header size
+  AppendLe16(b, 1);    // song length
+  AppendLe16(b, 0);    // restart
+  AppendLe16(b, 2);    // channels
+  AppendLe16(b, 1);    // patterns
+  AppendLe16(b, 1);    // instruments
+  AppendLe16(b, 1);    // linear frequencies
+  AppendLe16(b, 6);    // speed
+  AppendLe16(b, 125);  // BPM
   Zeros(b, 256);  // order table: pattern 0
   // Pattern: C-4 of instrument 1 in channel 1 on row 0, then nothing.
   const std::vector<std::uint8_t> packed = {0x83, 49, 1, 0x80, 0x80, 0x80,
                                             0x80, 0x80, 0x80, 0x80};
-  Le32(b, 9);
+  AppendLe32(b, 9);
   b.push_back(0);
-  Le16(b, 4);
-  Le16(b, static_cast<std::uint32_t>(packed.size()));
+  AppendLe16(b, 4);
+  AppendLe16(b, static_cast<std::uint32_t>(packed.size()));
   b.insert(b.end(), packed.begin(), packed.end());
   // Instrument with one sample.
   const std::size_t instrumentAt = b.size();
-  Le32(b, 263);
+  AppendLe32(b, 263);
   Zeros(b, 22);
   b.push_back(0);
-  Le16(b, 1);
-  Le32(b, 40);  // sample header size
+  AppendLe16(b, 1);
+  AppendLe32(b, 40);  // sample header size
   b.resize(instrumentAt + 263, 0);
   // Sample header: 16-bit, forward loop over the whole wave.
   constexpr std::uint32_t kBytes = kWaveLength * 2;
-  Le32(b, kBytes);
-  Le32(b, 0);
-  Le32(b, kBytes);
+  AppendLe32(b, kBytes);
+  AppendLe32(b, 0);
+  AppendLe32(b, kBytes);
   b.push_back(64);          // volume
   b.push_back(0);           // finetune
   b.push_back(0x01 | 0x10); // forward loop, 16-bit
@@ -98,7 +92,7 @@ std::vector<std::uint8_t> MakeTestXm() {
   std::int16_t previous = 0;
   for (int k = 0; k < kWaveLength; ++k) {
     const std::int16_t v = k < kWaveLength / 2 ? 12000 : -12000;
-    Le16(b, static_cast<std::uint16_t>(v - previous));
+    AppendLe16(b, static_cast<std::uint16_t>(v - previous));
     previous = v;
   }
   return b;

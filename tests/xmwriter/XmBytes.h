@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "win32/LittleEndian.h"
+
 namespace orb::xm::test {
 
 inline unsigned U8(const std::vector<std::uint8_t>& b, std::size_t at) { return b.at(at); }
-inline unsigned U16(const std::vector<std::uint8_t>& b, std::size_t at) { return U8(b, at) | U8(b, at + 1) << 8; }
+inline unsigned U16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return GetLe16(&b.at(at + 1) - 1);
+}
 inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return U16(b, at) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
+  return GetLe32(&b.at(at + 3) - 3);
 }
 inline std::string Text(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t n) {
   return std::string(b.begin() + at, b.begin() + at + n);

@@ -12,6 +12,8 @@
 
 #include "Rgb24.h"
 #include "midas/MidasOutput.h"
+#include "shell/Unit1.h"
+#include "win32/LittleEndian.h"
 
 extern char** environ;
 
@@ -23,7 +25,6 @@ constexpr int kSoundFdInChild = 4;
 // Our ends are moved above these, so that setting up the child's
 // descriptors can never overwrite one that is still to be moved.
 constexpr int kFirstHighFd = 10;
-constexpr int kFramesPerSecond = 100;
 // Frames held back while ffmpeg is busy, and sound bytes (about 10 s). The
 // frames also give the sound its lead: ffmpeg opens the sound input only
 // after the picture one, and waits there for a whole packet of sound.
@@ -69,7 +70,7 @@ bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
   }
 
   const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
-  const std::string rate = std::to_string(kFramesPerSecond);
+  const std::string rate = std::to_string(kTicksPerSecond);
   const std::string videoIn = "pipe:" + std::to_string(kVideoFdInChild);
   const std::string soundIn = "pipe:" + std::to_string(kSoundFdInChild);
   const std::string sampleRate = std::to_string(kMusicRate);
@@ -179,11 +180,8 @@ bool TVideoEncoder::WriteSound(const std::int16_t* Samples, std::size_t Frames) 
   const std::size_t at = sound_.Queue.size();
   sound_.Queue.resize(at + values * 2);
   std::uint8_t* out = sound_.Queue.data() + at;
-  for (std::size_t k = 0; k < values; ++k) {  // little-endian whatever the host
-    const auto v = static_cast<std::uint16_t>(Samples[k]);
-    out[2 * k] = static_cast<std::uint8_t>(v);
-    out[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
+  for (std::size_t k = 0; k < values; ++k)
+    PutLe16(out + 2 * k, static_cast<std::uint16_t>(Samples[k]));
   const std::size_t frameBytes = static_cast<std::size_t>(width_) * height_ * 3;
   return Pump(kVideoBacklogFrames * frameBytes, kSoundBacklogBytes);
 }

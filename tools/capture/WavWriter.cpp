@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "midas/MidasOutput.h"
+#include "win32/LittleEndian.h"
 
 namespace {
 constexpr std::size_t kHeaderBytes = 44;
@@ -12,28 +13,20 @@ constexpr std::uint32_t kBytesPerFrame = kMusicChannels * sizeof(std::int16_t);
 // The RIFF size field holds the data size plus 36.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  Put16(p, static_cast<std::uint16_t>(v));
-  Put16(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
 
 void MakeHeader(std::uint8_t* h, std::uint32_t dataBytes) {
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + dataBytes);
+  PutLe32(h + 4, 36 + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);  // size of the format chunk
-  Put16(h + 20, 1);   // PCM
-  Put16(h + 22, kMusicChannels);
-  Put32(h + 24, kMusicRate);
-  Put32(h + 28, kMusicRate * kBytesPerFrame);
-  Put16(h + 32, kBytesPerFrame);
-  Put16(h + 34, 16);
+  PutLe32(h + 16, 16);  // size of the format chunk
+  PutLe16(h + 20, 1);   // PCM
+  PutLe16(h + 22, kMusicChannels);
+  PutLe32(h + 24, kMusicRate);
+  PutLe32(h + 28, kMusicRate * kBytesPerFrame);
+  PutLe16(h + 32, kBytesPerFrame);
+  PutLe16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, dataBytes);
+  PutLe32(h + 40, dataBytes);
 }
 }  // namespace
 
@@ -63,7 +56,7 @@ bool TWavWriter::Write(const std::int16_t* Samples, std::size_t Frames) {
   while (done < Frames * kMusicChannels) {
     const std::size_t n = std::min(sizeof(buf) / 2, Frames * kMusicChannels - done);
     for (std::size_t k = 0; k < n; ++k)
-      Put16(buf + 2 * k, static_cast<std::uint16_t>(Samples[done + k]));
+      PutLe16(buf + 2 * k, static_cast<std::uint16_t>(Samples[done + k]));
     if (std::fwrite(buf, 2, n, file_) != n) return false;
     done += n;
   }

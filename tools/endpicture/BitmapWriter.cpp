@@ -5,22 +5,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "win32/LittleEndian.h"
+
 namespace {
 // 72 dots per inch, as pixels per metre.
 constexpr std::int32_t kPixelsPerMetre = 2835;
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFFu);
-  PutU16(out, v >> 16);
-}
-
 void PutS32(std::vector<std::uint8_t>& out, std::int32_t v) {
-  PutU32(out, static_cast<std::uint32_t>(v));
+  AppendLe32(out, static_cast<std::uint32_t>(v));
 }
 
 [[noreturn]] void Fail(const std::string& FileName, const std::string& why) {
@@ -40,22 +32,22 @@ std::vector<std::uint8_t> EncodeBitmap(const TFastDIB& Picture) {
 
   out.push_back('B');
   out.push_back('M');
-  PutU32(out, kPixelDataOffset + imageBytes);  // whole file
-  PutU16(out, 0);                              // reserved
-  PutU16(out, 0);
-  PutU32(out, kPixelDataOffset);
+  AppendLe32(out, kPixelDataOffset + imageBytes);  // whole file
+  AppendLe16(out, 0);                              // reserved
+  AppendLe16(out, 0);
+  AppendLe32(out, kPixelDataOffset);
 
-  PutU32(out, kInfoHeaderBytes);
+  AppendLe32(out, kInfoHeaderBytes);
   PutS32(out, width);
   PutS32(out, height);  // positive: the last row of the picture comes first
-  PutU16(out, 1);       // planes
-  PutU16(out, 8);       // bits per pixel
-  PutU32(out, BI_RGB);
-  PutU32(out, imageBytes);
+  AppendLe16(out, 1);       // planes
+  AppendLe16(out, 8);       // bits per pixel
+  AppendLe32(out, BI_RGB);
+  AppendLe32(out, imageBytes);
   PutS32(out, kPixelsPerMetre);
   PutS32(out, kPixelsPerMetre);
-  PutU32(out, kColorTableSize);  // entries used
-  PutU32(out, 0);                // all of them important
+  AppendLe32(out, kColorTableSize);  // entries used
+  AppendLe32(out, 0);                // all of them important
 
   for (int i = 0; i < kColorTableSize; ++i) {
     const RGBQUAD& e = Picture.ColorTable[i];

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "win32/LittleEndian.h"
+
 namespace orb::xm {
 namespace {
 
@@ -37,14 +39,8 @@ void Fail(const std::string& what) { throw std::invalid_argument("xm: " + what);
 struct Out {
   std::vector<std::uint8_t>& bytes;
   void U8(unsigned v) { bytes.push_back(static_cast<std::uint8_t>(v)); }
-  void U16(unsigned v) {
-    U8(v & 0xFF);
-    U8((v >> 8) & 0xFF);
-  }
-  void U32(std::uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
+  void U16(unsigned v) { AppendLe16(bytes, static_cast<std::uint16_t>(v)); }
+  void U32(std::uint32_t v) { AppendLe32(bytes, v); }
   void Zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
   // Fixed-size text field: padded with zeros, cut if too long.
   void Text(const std::string& s, std::size_t size) {
