@@ -12,9 +12,14 @@ struct TPoint3D {
 constexpr int kGridSide = 15;
 constexpr int kGridPoints = kGridSide * kGridSide;
 
-// Point (row i, column j) is element 15 * i + j. In the ring-built shapes a
-// row is a meridian at angle 2*pi*i/14 about the shape's axis and a column is
-// one ring, column 0 the ring with the largest z; row 14 repeats row 0.
+// Point (row i, column j) is element 15 * i + j. The shapes built ring by
+// ring (all but the plane and the cleared grid) give row i the angle
+// 2*pi*i/14 about their axis, which is parallel to z, and make column j one
+// ring, laid from the top (column 0) downwards; row 14 repeats row 0. A
+// spindle's negative ring radius puts its points on the far side of the
+// axis, and the spiky sphere scales every point, z included, by 1, 1/2 or
+// 1/4, so there column 0 is not always the highest. In the plane the row
+// picks x and the column y.
 using TPointGrid = std::array<TPoint3D, kGridPoints>;
 
 constexpr int GridIndex(int row, int column) {

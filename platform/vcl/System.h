@@ -1,13 +1,20 @@
 // The runtime's orderly exit and the program runner around it.
 #pragma once
+#include <exception>
 #include <functional>
+#include <type_traits>
 
 class TBackend;
 
-// Thrown by Halt; no error report catches it. It unwinds to RunProgram.
+// Thrown by Halt; it unwinds to RunProgram. It is not an std::exception on
+// purpose: every handler's error report catches std::exception, and the
+// orderly exit must pass through all of them, from inside a tick or a
+// handler, without being reported and swallowed.
 struct EHalt {
   int ExitCode;
 };
+static_assert(!std::is_base_of_v<std::exception, EHalt>,
+              "the orderly exit must not be caught as an error");
 
 // Ends the program through the orderly exit: the code after the call does
 // not run, the application destroys its forms, and RunProgram returns

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "ShowFixture.h"
 #include "shell/Unit1.h"
@@ -7,7 +10,15 @@
 
 namespace {
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// The bytes the program holds on the heap. Under AddressSanitizer malloc is
+// its own and mallinfo2 reads 0, so its allocator is asked instead.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 // With no closing picture the show never ends: four times round the stage
 // counter it must keep making frames and hold its memory steady.
@@ -32,9 +43,8 @@ TEST(LongRun, AThousandStageCallsWithoutAClosingPicture) {
   EXPECT_EQ(frames, run.ticks - 4);
   EXPECT_EQ(StageNo, kCalls % 256);
   // Allow for the fixture's own list of the reports; the show adds nothing.
-  if (heapEarly != 0) {
-    EXPECT_LE(heapLate, heapEarly + 1024) << heapEarly << " -> " << heapLate;
-  }
+  ASSERT_NE(heapEarly, 0u) << "the heap cannot be measured here";
+  EXPECT_LE(heapLate, heapEarly + 1024) << heapEarly << " -> " << heapLate;
 }
 
 TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
@@ -51,8 +61,7 @@ TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
     ASSERT_TRUE(run.errorReports.empty());
     if (n == 0) heapAfterFirst = HeapInUse();
   }
-  if (heapAfterFirst != 0) {
-    EXPECT_LE(HeapInUse(), heapAfterFirst + 1024);
-  }
+  ASSERT_NE(heapAfterFirst, 0u) << "the heap cannot be measured here";
+  EXPECT_LE(HeapInUse(), heapAfterFirst + 1024);
 }
 }  // namespace
