@@ -5,12 +5,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "midas/AlsaNoise.h"
 #include "midas/Midas.h"
 #include "midas/MidasOutput.h"
 #include "midas/ModuleFile.h"
 #include "midas/ModuleRender.h"
+#include "win32/ProgramName.h"
 
 namespace {
 // About 10 ms a buffer: the music starts at once and a stop is quick.
@@ -58,8 +61,16 @@ void FeedDevice(void*, Uint8* Stream, int Length) {
   if (l.Tap) l.Tap(out, frames);
 }
 
+// Without a device the show goes on silent; the one line says why.
+void SayNoSound() { std::fprintf(stderr, "%s: no sound: %s\n", ProgramName(), SDL_GetError()); }
+
 void OpenDevice(TMusicLayer& l) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: play nothing
+  QuietAlsa(true);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    QuietAlsa(false);
+    SayNoSound();
+    return;
+  }
   l.AudioSubsystem = true;
   SDL_AudioSpec want{};
   want.freq = kMusicRate;
@@ -70,6 +81,8 @@ void OpenDevice(TMusicLayer& l) {
   SDL_AudioSpec have{};
   // No allowed changes: SDL converts to whatever the hardware takes.
   l.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  QuietAlsa(false);
+  if (l.Device == 0) SayNoSound();
 }
 
 void CloseDevice(TMusicLayer& l) {
@@ -91,6 +104,16 @@ std::uint32_t NewHandle() {
   const std::uint32_t h = l.NextHandle++;
   if (l.NextHandle == 0) l.NextHandle = 1;
   return h;
+}
+
+// A decoder for the module in the file, or null with the reason in Why.
+openmpt_module* OpenModuleFile(const char* FileName, std::string& Why) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadModuleFile(FileName, bytes, Why)) return nullptr;
+  if (!ExtendedModuleComplete(bytes)) return Why = "not a complete Extended Module", nullptr;
+  openmpt_module* module = OpenModule(bytes);
+  if (module == nullptr) Why = "not a module the player can read";
+  return module;
 }
 
 template <class T>
@@ -117,12 +140,14 @@ MIDASBOOL MIDASstartBackgroundPlay(std::uint32_t pollRate) {
 MIDASmodule MIDASloadModule(const char* fileName) {
   const std::string call =
       "MIDASloadModule(" + (fileName ? "\"" + std::string(fileName) + "\"" : "null") + ")";
-  std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!ReadModuleFile(fileName, bytes, why) || !ExtendedModuleComplete(bytes))
+  openmpt_module* module = OpenModuleFile(fileName, why);
+  if (module == nullptr) {
+    // Said once, in one line; the show plays on without music.
+    std::fprintf(stderr, "%s: cannot play \"%s\": %s\n", ProgramName(),
+                 fileName != nullptr ? fileName : "", why.c_str());
     return Logged(call, MIDASmodule{0});
-  openmpt_module* module = OpenModule(bytes);
-  if (module == nullptr) return Logged(call, MIDASmodule{0});
+  }
   const MIDASmodule handle = NewHandle();
   Layer().Modules.push_back({handle, module});
   return Logged(call, handle);

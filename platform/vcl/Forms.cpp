@@ -4,10 +4,7 @@
 
 #include "vcl/Backend.h"
 #include "vcl/System.h"
-
-#if defined(__GLIBC__)
-#include <errno.h>  // program_invocation_short_name
-#endif
+#include "win32/ProgramName.h"
 
 TApplication* Application = nullptr;
 
@@ -43,13 +40,7 @@ void TForm::PaintNow(TBitmap* Picture) {
 }
 
 TApplication::TApplication(TBackend& backend)
-    : TComponent(nullptr), backend_(backend) {
-#if defined(__GLIBC__)
-  Title = program_invocation_short_name;
-#else
-  Title = "orb";
-#endif
-}
+    : TComponent(nullptr), Title(ProgramName()), backend_(backend) {}
 
 TApplication::~TApplication() {
   // Forms go first, the last created first, each told before it goes.

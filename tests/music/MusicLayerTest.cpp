@@ -58,42 +58,56 @@ struct OfflineLayer : ::testing::Test {
 struct FileCase {
   const char* name;
   std::function<void(const std::string& path)> make;
-  bool plays;
+  const char* why;  // null: the module plays
 };
+
+// The program's own name begins the line that says why a module cannot play.
+constexpr const char* kProgramName = "test_music";
 
 TEST_F(OfflineLayer, OnlyACompleteModuleLoadsAndEveryCallTakesTheZeroHandle) {
   const auto xm = MakeTestXm();
   const std::vector<FileCase> cases = {
-      {"xm", [&](const std::string& p) { WriteBytes(p, xm); }, true},
-      {"mod", [](const std::string& p) { WriteBytes(p, MakeTestMod(4)); }, true},
-      {"missing", [](const std::string&) {}, false},
-      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, false},
-      {"empty", [](const std::string& p) { WriteBytes(p, {}); }, false},
+      {"xm", [&](const std::string& p) { WriteBytes(p, xm); }, nullptr},
+      {"mod", [](const std::string& p) { WriteBytes(p, MakeTestMod(4)); }, nullptr},
+      {"missing", [](const std::string&) {}, "no such file or directory"},
+      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+       "is a directory"},
+      {"empty", [](const std::string& p) { WriteBytes(p, {}); }, "empty file"},
       {"truncated sample data",
-       [&](const std::string& p) { WriteBytes(p, {xm.begin(), xm.end() - 2}); }, false},
+       [&](const std::string& p) { WriteBytes(p, {xm.begin(), xm.end() - 2}); },
+       "not a complete Extended Module"},
       {"truncated header",
-       [&](const std::string& p) { WriteBytes(p, {xm.begin(), xm.begin() + 100}); }, false},
+       [&](const std::string& p) { WriteBytes(p, {xm.begin(), xm.begin() + 100}); },
+       "not a complete Extended Module"},
       {"garbage",
-       [](const std::string& p) { WriteBytes(p, std::vector<std::uint8_t>(5000, 'x')); }, false},
+       [](const std::string& p) { WriteBytes(p, std::vector<std::uint8_t>(5000, 'x')); },
+       "not a module the player can read"},
       {"huge", [](const std::string& p) {
          WriteBytes(p, MakeTestXm());
          ASSERT_EQ(truncate(p.c_str(), off_t{65} << 20), 0);  // sparse: cheap
-       }, false},
-      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
+       }, "file too large"},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
   };
   const std::string dir = FreshDir("files");
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "/" + c.name + ".xm";
     c.make(path);
+    const bool plays = c.why == nullptr;
+    ::testing::internal::CaptureStderr();
     const MIDASmodule module = MIDASloadModule(path.c_str());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, plays ? std::string()
+                          : std::string(kProgramName) + ": cannot play \"" + path + "\": " +
+                                c.why + "\n");
     const MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
-    EXPECT_EQ(module != 0, c.plays);
-    EXPECT_EQ(play != 0, c.plays);
-    EXPECT_EQ(Silent(Render(kBlock * 10)), !c.plays);
-    EXPECT_EQ(MIDASstopModule(play) != 0, c.plays);
+    EXPECT_EQ(module != 0, plays);
+    EXPECT_EQ(play != 0, plays);
+    EXPECT_EQ(Silent(Render(kBlock * 10)), !plays);
+    EXPECT_EQ(MIDASstopModule(play) != 0, plays);
     EXPECT_TRUE(Silent(Render(kBlock)));
-    EXPECT_EQ(MIDASfreeModule(module) != 0, c.plays);
+    EXPECT_EQ(MIDASfreeModule(module) != 0, plays);
   }
 }
 
