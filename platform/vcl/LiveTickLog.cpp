@@ -11,19 +11,27 @@ std::int64_t ProcessCpuNanos() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+namespace {
+void SayCannotWrite(const std::string& Path, int Error) {
+  std::fprintf(stderr, "orb: cannot write the tick log \"%s\": %s\n", Path.c_str(),
+               std::strerror(Error));
+}
+}  // namespace
+
 TTickLog::TTickLog() {
   const char* path = std::getenv(kTickLogVariable);
   if (path == nullptr || *path == '\0') return;
+  path_ = path;
   file_ = std::fopen(path, "we");
   if (file_ == nullptr) {
-    std::fprintf(stderr, "orb: cannot write the tick log \"%s\": %s\n", path,
-                 std::strerror(errno));
+    SayCannotWrite(path_, errno);
     return;
   }
   // A line a tick: the cost of a write each is small beside the tick, and a
   // process that ends abruptly leaves everything up to that moment.
   std::setvbuf(file_, nullptr, _IOLBF, 0);
   std::fputs("# tick due_ns start_ns end_ns cpu_start_ns cpu_end_ns\n", file_);
+  Check();
 }
 
 TTickLog::~TTickLog() {
@@ -34,7 +42,17 @@ TTickLog::~TTickLog() {
                static_cast<long long>(polls_), static_cast<long long>(firstPoll_),
                static_cast<long long>(lastPoll_), static_cast<long long>(discarded_),
                static_cast<long long>(quits_), static_cast<long long>(closes_));
+  Check();
+  if (file_ != nullptr && std::fclose(file_) != 0) SayCannotWrite(path_, errno);
+}
+
+// Every line ends in a newline, so each write has reached the file, or
+// failed, by the time it returns.
+void TTickLog::Check() {
+  if (file_ == nullptr || !std::ferror(file_)) return;
+  SayCannotWrite(path_, errno);
   std::fclose(file_);
+  file_ = nullptr;
 }
 
 void TTickLog::Tick(std::int64_t Due, std::int64_t Start, std::int64_t End,
@@ -47,6 +65,7 @@ void TTickLog::Tick(std::int64_t Due, std::int64_t Start, std::int64_t End,
                static_cast<long long>(Start), static_cast<long long>(End),
                static_cast<long long>(CpuAtStart),
                static_cast<long long>(cpuAtEnd));
+  Check();
 }
 
 void TTickLog::Poll(std::int64_t Now, TPolled Removed) {
@@ -63,12 +82,15 @@ void TTickLog::Poll(std::int64_t Now, TPolled Removed) {
 }
 
 void TTickLog::Mark(const char* What, std::int64_t Now) {
-  if (file_ != nullptr)
-    std::fprintf(file_, "# %s %lld\n", What, static_cast<long long>(Now));
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "# %s %lld\n", What, static_cast<long long>(Now));
+  Check();
 }
 
 void TTickLog::Note(const std::string& Text) {
-  if (file_ != nullptr) std::fprintf(file_, "# note %s\n", Text.c_str());
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "# note %s\n", Text.c_str());
+  Check();
 }
 
 void TTickLog::Flush() {

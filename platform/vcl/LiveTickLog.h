@@ -7,7 +7,9 @@
 // moments: the first message poll (the closing drain), the end of the loop,
 // the window hidden and destroyed, notes the program hands over; at the end
 // one line on the message polls made and what they threw away. Each line is
-// written out as it is made, so a watcher sees it at once.
+// written out as it is made, so a watcher sees it at once. A file that
+// cannot be opened or written is said once, in one line, and the show goes
+// on without its log.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,10 @@ class TTickLog {
   void Flush();
 
  private:
+  // After each write: on the first failure says so and closes the log.
+  void Check();
+
+  std::string path_;
   std::FILE* file_ = nullptr;
   std::int64_t ticks_ = 0;
   std::int64_t polls_ = 0, firstPoll_ = 0, lastPoll_ = 0;
