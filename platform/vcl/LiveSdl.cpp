@@ -4,6 +4,7 @@
 // boxes for the error report.
 #include <SDL.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/Live.h"
+#include "vcl/LiveReport.h"
 #include "vcl/LiveSchedule.h"
 #include "vcl/LiveTickLog.h"
 #include "vcl/LiveX11.h"
@@ -24,15 +26,31 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER
 // The layout of TBitmap and TColor: 0x00RRGGBB words.
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 
-// SIGINT and SIGTERM end the show in order only while SDL's handlers turn
-// them into a quit event; before SDL has put them in place, and after it has
-// put the defaults back, either would end the process on the spot.
+// SIGINT, SIGTERM and SIGHUP end the show in order only while SDL's
+// handlers turn them into a quit event; before SDL has put them in place,
+// and after it has put the defaults back, any of them would end the process
+// on the spot.
 void HoldEndSignals(bool Hold) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   pthread_sigmask(Hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// SDL hears SIGINT and SIGTERM only; a hang-up (the terminal closed) is
+// passed on as SIGTERM, the one request SDL's handler takes as it is.
+void HangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
+
+// Like SDL with its own two: only where nothing else was set for it, so
+// that a hang-up ignored from outside (nohup) stays ignored.
+void TakeHangUp(bool Take) {
+  struct sigaction action {};
+  sigaction(SIGHUP, nullptr, &action);
+  if (Take ? action.sa_handler != SIG_DFL : action.sa_handler != HangUpAsTerminate) return;
+  action.sa_handler = Take ? HangUpAsTerminate : SIG_DFL;
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 using TClock = std::chrono::steady_clock;
@@ -73,10 +91,12 @@ class TLiveBackend final : public TBackend {
   }
   SDL_Surface* WindowSurface();
   void Repaint(bool SizeChanged);
+  void RequestClose(TApplication& App);
   void HandleEvent(TApplication& App, const SDL_Event& Event);
   void SyncTimers(TApplication& App, std::int64_t Now);
   void DispatchTick(TApplication& App, TTimerSlot& Slot, std::int64_t Now);
   bool WaitForTick(TApplication& App, std::int64_t Due);
+  void ForgetADestroyedWindow();
   void WriteExitNotes();
 
   const TClock::time_point start_;
@@ -90,6 +110,7 @@ class TLiveBackend final : public TBackend {
   TPixelLoan loan_;
   int loanWidth_ = 0, loanHeight_ = 0;
   bool surfaceFailed_ = false;
+  bool windowLost_ = false;  // destroyed by another client, and taken as a close request
   std::vector<TTimerSlot> slots_;
   TExitNotes notes_;
   TTickLog log_;
@@ -105,6 +126,7 @@ TLiveBackend::~TLiveBackend() {
   // once nothing else uses it.
   SDL_QuitSubSystem(kSubsystems);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  TakeHangUp(false);
 }
 
 void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
@@ -128,6 +150,7 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   background_ = Desc.Color;
   SetServerBackground(window_, Desc.Color);
+  WatchForTheWindowsEnd(window_);
 }
 
 void TLiveBackend::ShowWindow() {
@@ -136,6 +159,7 @@ void TLiveBackend::ShowWindow() {
 
 void TLiveBackend::HideWindow() {
   if (window_ == nullptr) return;
+  ForgetADestroyedWindow();
   SDL_HideWindow(window_);
   log_.Mark("window hidden", Now());
 }
@@ -143,10 +167,21 @@ void TLiveBackend::HideWindow() {
 void TLiveBackend::DestroyWindow() {
   if (window_ == nullptr) return;
   loan_.Revoke();  // the surface goes with the window
+  ForgetADestroyedWindow();
   SDL_DestroyWindow(window_);
+  EndTheWindowWatch();
   window_ = nullptr;
   log_.Mark("window destroyed", Now());
   WriteExitNotes();
+}
+
+// Before it hides a window it takes for shown, SDL asks the server whether
+// it is mapped; of a window that no longer exists it gets no answer and
+// reads one it never received. The server told of the unmapping before the
+// window went: once SDL has taken that news in, it takes the window for
+// hidden and asks nothing.
+void TLiveBackend::ForgetADestroyedWindow() {
+  if (TheWindowWasDestroyed()) SDL_PumpEvents();
 }
 
 void TLiveBackend::WriteExitNotes() {
@@ -157,7 +192,7 @@ void TLiveBackend::WriteExitNotes() {
 }
 
 void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || TheWindowWasDestroyed()) return;
   SDL_Surface* surface = WindowSurface();
   if (surface == nullptr) return;
   background_ = Background;
@@ -224,6 +259,13 @@ void TLiveBackend::Repaint(bool SizeChanged) {
   SDL_UpdateWindowSurface(window_);
 }
 
+void TLiveBackend::RequestClose(TApplication& App) {
+  if (App.MainForm != nullptr)
+    App.MainForm->Close();
+  else
+    App.Terminate();
+}
+
 void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
   switch (Event.type) {
     case SDL_QUIT:  // also SIGINT and SIGTERM
@@ -232,10 +274,7 @@ void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
     case SDL_WINDOWEVENT:
       switch (Event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          if (App.MainForm != nullptr)
-            App.MainForm->Close();
-          else
-            App.Terminate();
+          RequestClose(App);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           Repaint(false);
@@ -325,6 +364,13 @@ void TLiveBackend::RunMessageLoop(TApplication& App) {
   } endMark{*this};
   SDL_Event event;
   while (!App.Terminated()) {
+    // A window destroyed by another client is taken as a close request; the
+    // first paint after its end tells.
+    if (TheWindowWasDestroyed() && !windowLost_) {
+      windowLost_ = true;
+      RequestClose(App);
+      if (App.Terminated()) break;
+    }
     // What came in during a tick is handled before the next, even when that
     // one is overdue already.
     while (!App.Terminated() && SDL_PollEvent(&event) == 1) HandleEvent(App, event);
@@ -366,9 +412,8 @@ bool TLiveBackend::PollMessage(MSG& Msg) {
 
 void TLiveBackend::ShowErrorReport(const std::string& Title,
                                    const std::string& Text) {
-  log_.Flush();  // the box may be drawn by a child process
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(),
-                               window_) != 0)
+  log_.Flush();  // the box is drawn by a child process
+  if (!ShowReportBox(window_, Title, Text))
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
 }
 
@@ -415,6 +460,7 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, TExitNotes ExitNot
   // meanwhile is then taken as a quit event, in order.
   HoldEndSignals(true);
   const bool ready = OpenDisplay(Error);
+  if (ready) TakeHangUp(true);
   HoldEndSignals(false);
   if (!ready) return nullptr;
   EndWhenTheDisplayGoes();

@@ -57,7 +57,53 @@ void EndWhenTheDisplayGoes() {
   gShowProcess = getpid();
   XSetIOErrorHandler(DisplayWentAway);
 }
+
+namespace {
+// Xlib's error handler, like its IO error handler, takes no context of ours.
+struct TWindowWatch {
+  ::Display* Dpy = nullptr;
+  ::Window Win = 0;
+  bool Destroyed = false;
+  XErrorHandler Next = nullptr;
+  bool Installed = false;
+};
+TWindowWatch gWatch;
+
+int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
+  if (gWatch.Win != 0 && Error->resourceid == gWatch.Win &&
+      (Error->error_code == BadWindow || Error->error_code == BadDrawable)) {
+    gWatch.Destroyed = true;
+    return 0;
+  }
+  return gWatch.Next != nullptr ? gWatch.Next(Dpy, Error) : 0;
+}
+}  // namespace
+
+void WatchForTheWindowsEnd(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  gWatch.Dpy = info.info.x11.display;
+  gWatch.Win = info.info.x11.window;
+  gWatch.Destroyed = false;
+  // SDL puts its own handlers in place only for a moment and then back the
+  // one it found, so this one stays in force.
+  if (!gWatch.Installed) gWatch.Next = XSetErrorHandler(WindowErrors);
+  gWatch.Installed = true;
+}
+
+bool TheWindowWasDestroyed() { return gWatch.Destroyed; }
+
+void EndTheWindowWatch() {
+  if (gWatch.Win == 0) return;
+  // Errors come back late: those of requests already sent arrive now.
+  XSync(gWatch.Dpy, False);
+  gWatch.Win = 0;
+}
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}
+void WatchForTheWindowsEnd(SDL_Window*) {}
+bool TheWindowWasDestroyed() { return false; }
+void EndTheWindowWatch() {}
 #endif

@@ -15,3 +15,13 @@ void SetServerBackground(SDL_Window* Window, TColor Color);
 // plays.
 constexpr int kDisplayLostExitCode = 1;
 void EndWhenTheDisplayGoes();
+
+// Another client may destroy the window (xdotool windowclose). Each request
+// on it then fails with BadWindow or BadDrawable, which Xlib's own handler
+// would print as a dump and exit on; here they only record that the window
+// is gone, and any other error goes on to the handler there was before.
+// Watch from the window's creation; end the watch once it is destroyed here,
+// which also takes in the errors that its destruction may still bring.
+void WatchForTheWindowsEnd(SDL_Window* Window);
+bool TheWindowWasDestroyed();
+void EndTheWindowWatch();

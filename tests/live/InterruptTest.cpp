@@ -1,11 +1,13 @@
-// The show asked to end, or losing its display, at chosen moments of its
-// life: as it is launched, while it opens, mid-show and during the closing
-// picture's drain. Each request ends it through the orderly exit (loop
-// ended, window hidden, music stopped, window destroyed, exit code 0); the
-// drain throws the requests away and the show ends on its own schedule; a
-// lost display ends it at once with one clear line and a failing exit code.
-// While an error report is up the show hears nothing: a request made then is
-// taken as soon as the box is dismissed, before another tick.
+// The show asked to end, or losing its display or its window, at chosen
+// moments of its life: as it is launched, while it opens, mid-show, during
+// the closing picture's drain and while an error report is up. Each request
+// (SIGINT, SIGTERM, SIGHUP, a close request, the window destroyed by another
+// client) ends it through the orderly exit (loop ended, window hidden, music
+// stopped, window destroyed, exit code 0) and nothing is said; the drain
+// throws the requests away and the show ends on its own schedule; a lost
+// display ends it at once with one clear line and a failing exit code. A
+// request made while the error report is up takes the box down and ends the
+// show within moments, with no other tick run.
 // The cases of one moment run side by side, each on its own X server, and
 // are followed through the show's opt-in tick log.
 #include <SDL.h>
@@ -40,6 +42,8 @@ constexpr std::int64_t kMidShowLastTick = 300;
 // moment share the machine.
 constexpr double kRunSeconds = 240;
 constexpr double kDisplayLostSeconds = 15;
+// From a request made while the error report is up to the show's end.
+constexpr double kBoxRequestSeconds = 2;
 constexpr auto kStep = std::chrono::milliseconds(5);
 constexpr const char* kSeedVariable = "ORB_INTERRUPT_SEED";
 
@@ -133,7 +137,7 @@ class TLogWatch {
   bool pollsBegun_ = false;
 };
 
-enum class TRequest { Interrupt, Terminate, Close, KillDisplay };
+enum class TRequest { Interrupt, Terminate, HangUp, Close, DestroyWindow, KillDisplay };
 enum class TMoment {
   Launch,   // sent as the process is made, held until the show lets it in
   Opening,  // the window layer is open (signals) or the window exists (close)
@@ -146,7 +150,9 @@ const char* Name(TRequest r) {
   switch (r) {
     case TRequest::Interrupt: return "SIGINT";
     case TRequest::Terminate: return "SIGTERM";
+    case TRequest::HangUp: return "SIGHUP";
     case TRequest::Close: return "close request";
+    case TRequest::DestroyWindow: return "window destroyed by another client";
     case TRequest::KillDisplay: return "X server killed";
   }
   return "";
@@ -171,7 +177,7 @@ struct TCase {
 // One show on its own server, from a directory with the built music module
 // and a closing picture. Step sends the request once its moment has come; a
 // signal is sent again at every step after that, as an impatient user would,
-// until the show is gone.
+// until the show is gone. Nobody dismisses an error report.
 class TRun {
  public:
   TRun(const TCase& Case, std::int64_t AtTick) : case_(Case), atTick_(AtTick) {}
@@ -210,21 +216,20 @@ class TRun {
     if (!running_) return;
     if (!show_.Running()) {
       running_ = false;
+      endedAfter_ = SecondsSince(sentAt_);
       return;
     }
-    const bool justSent = !sent_ && MomentHasCome();
-    if (justSent) {
+    if (!sent_ && MomentHasCome()) {
       sent_ = true;
       sentAt_ = TClock::now();
       if (case_.Request == TRequest::Close) SendCloseRequest(x_.Connection(), *window_);
+      if (case_.Request == TRequest::DestroyWindow) {
+        XDestroyWindow(x_.Connection(), *window_);
+        XFlush(x_.Connection());
+      }
       if (case_.Request == TRequest::KillDisplay) x_.Kill();
     }
     if (sent_ && SignalOf(case_.Request) != 0) show_.Signal(SignalOf(case_.Request));
-    // A step after the request, which has reached the show by then.
-    if (box_ && sent_ && !justSent && !dismissed_ && case_.Request != TRequest::KillDisplay) {
-      dismissed_ = true;
-      PressReturn(x_.Connection(), *box_);
-    }
     const double limit =
         case_.Request == TRequest::KillDisplay && sent_ ? kDisplayLostSeconds : kRunSeconds;
     if (SecondsSince(sent_ ? sentAt_ : started_) > limit) {
@@ -257,6 +262,7 @@ class TRun {
       return;
     }
     EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(said, "") << "the show said something";
     const TExitLog log = ReadExitLog(LogPath());
     EXPECT_TRUE(log.Closed) << "the window layer did not shut down";
     EXPECT_EQ(log.Notes, kShowMusicCalls) << "the music did not stop in order";
@@ -277,21 +283,41 @@ class TRun {
       case TMoment::Drain:
         EXPECT_EQ(log.Ticks, kShowTicks);
         EXPECT_EQ(log.Polls, kDrainPolls);
-        if (case_.Request == TRequest::Close)
+        if (case_.Request == TRequest::Close) {
           EXPECT_GE(log.Closes, 1) << "the close request was not among the messages thrown away";
-        else
+        } else if (SignalOf(case_.Request) != 0) {
           EXPECT_GE(log.Quits, 1) << "the signal was not among the messages thrown away";
+        }
         break;
       case TMoment::ErrorBox:
         EXPECT_EQ(log.Ticks, kShowTicks) << "a tick ran after the box, before the request";
         EXPECT_EQ(log.Polls, 0);
+        EXPECT_LT(endedAfter_, kBoxRequestSeconds) << "the box held the show up";
+        EXPECT_FALSE(BoxOutlivesTheShow()) << "the box stayed up after the show";
         break;
     }
   }
 
  private:
   static int SignalOf(TRequest r) {
-    return r == TRequest::Interrupt ? SIGINT : r == TRequest::Terminate ? SIGTERM : 0;
+    switch (r) {
+      case TRequest::Interrupt: return SIGINT;
+      case TRequest::Terminate: return SIGTERM;
+      case TRequest::HangUp: return SIGHUP;
+      default: return 0;
+    }
+  }
+  static bool NeedsTheWindow(TRequest r) {
+    return r == TRequest::Close || r == TRequest::DestroyWindow;
+  }
+
+  // The box goes with the process that draws it; the server may take a
+  // moment to see that process gone.
+  bool BoxOutlivesTheShow() const {
+    const auto start = TClock::now();
+    while (FindNamedWindow(x_.Connection(), "orb"))
+      if (SecondsSince(start) > kBoxRequestSeconds) return true;
+    return false;
   }
   std::string LogPath() const { return dir_ + "/ticks.log"; }
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
@@ -301,7 +327,7 @@ class TRun {
       case TMoment::Launch:
         return true;
       case TMoment::Opening:
-        if (case_.Request != TRequest::Close) return watch_->Exists();
+        if (!NeedsTheWindow(case_.Request)) return watch_->Exists();
         window_ = FindNamedWindow(x_.Connection(), "Form1");
         return window_.has_value();
       case TMoment::MidShow:
@@ -315,7 +341,7 @@ class TRun {
         if (!box_) return false;
         break;
     }
-    if (case_.Request == TRequest::Close) {
+    if (NeedsTheWindow(case_.Request)) {
       window_ = FindNamedWindow(x_.Connection(), "Form1");
       return window_.has_value();
     }
@@ -330,7 +356,8 @@ class TRun {
   std::optional<TLogWatch> watch_;
   TClock::time_point started_, sentAt_;
   std::optional<Window> window_, box_;
-  bool running_ = true, sent_ = false, dismissed_ = false, hung_ = false;
+  bool running_ = true, sent_ = false, hung_ = false;
+  double endedAfter_ = 0;  // seconds from the request to the show's end
 };
 
 class TInterruptedShow : public ::testing::Test {
@@ -371,8 +398,10 @@ TEST_F(TInterruptedShow, EndsInOrderWhenAskedAsItStarts) {
   RunAll({
       {TRequest::Interrupt, TMoment::Launch},
       {TRequest::Terminate, TMoment::Launch},
+      {TRequest::HangUp, TMoment::Launch},
       {TRequest::Interrupt, TMoment::Opening},
       {TRequest::Terminate, TMoment::Opening},
+      {TRequest::HangUp, TMoment::Opening},
       {TRequest::Close, TMoment::Opening},
   });
 }
@@ -381,7 +410,9 @@ TEST_F(TInterruptedShow, EndsInOrderWhenAskedMidShowAndFailsWhenTheDisplayGoes) 
   RunAll({
       {TRequest::Interrupt, TMoment::MidShow},
       {TRequest::Terminate, TMoment::MidShow},
+      {TRequest::HangUp, TMoment::MidShow},
       {TRequest::Close, TMoment::MidShow},
+      {TRequest::DestroyWindow, TMoment::MidShow},
       {TRequest::KillDisplay, TMoment::MidShow},
   });
 }
@@ -390,13 +421,18 @@ TEST_F(TInterruptedShow, DrainThrowsRequestsAwayAndTheShowEndsOnItsOwn) {
   RunAll({
       {TRequest::Interrupt, TMoment::Drain},
       {TRequest::Terminate, TMoment::Drain},
+      {TRequest::HangUp, TMoment::Drain},
       {TRequest::Close, TMoment::Drain},
+      {TRequest::DestroyWindow, TMoment::Drain},
       {TRequest::KillDisplay, TMoment::Drain},
   });
 }
-TEST_F(TInterruptedShow, RequestsWaitForTheErrorBoxToBeDismissed) {
+
+TEST_F(TInterruptedShow, RequestsTakeTheErrorBoxDownAndEndTheShowAtOnce) {
   RunAll({
+      {TRequest::Interrupt, TMoment::ErrorBox},
       {TRequest::Terminate, TMoment::ErrorBox},
+      {TRequest::HangUp, TMoment::ErrorBox},
       {TRequest::Close, TMoment::ErrorBox},
       {TRequest::KillDisplay, TMoment::ErrorBox},
   });

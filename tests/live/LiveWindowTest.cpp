@@ -1,17 +1,21 @@
 // The show on a real (virtual) X display: where its window opens and what it
 // looks like to a window manager, that what it shows is exactly what the
-// capture tool records, and that it ends in order by itself, on a signal and
-// on a close request.
+// capture tool records, that it ends in order by itself, on a signal and
+// on a close request, where its error report stands, and what it says of
+// what it cannot use.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -131,15 +135,18 @@ class TLiveShow : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  // Starts a server of this screen size and the show on it; false (with a
-  // failure recorded) if either does not come up.
-  void Start(TXServer& X, int ScreenWidth, int ScreenHeight) {
+  // Starts a server of this screen size and the show on it, its environment
+  // changed further by Env; false (with a failure recorded) if either does
+  // not come up.
+  void Start(TXServer& X, int ScreenWidth, int ScreenHeight,
+             const std::vector<std::string>& Env = {}) {
     std::string error;
     ASSERT_TRUE(X.Start(ScreenWidth, ScreenHeight, error)) << error;
-    ASSERT_TRUE(show_.Spawn({ORB_EXE}, dir_,
-                            {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
-                             "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                            ErrPath()));
+    std::vector<std::string> env = {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
+                                    "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
+                                    "SDL_VIDEODRIVER"};
+    env.insert(env.end(), Env.begin(), Env.end());
+    ASSERT_TRUE(show_.Spawn({ORB_EXE}, dir_, env, ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
                                      << ReadFile(ErrPath());
@@ -260,9 +267,10 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
 }
 
 // A closing picture that cannot be read: the error report comes up as a box
-// titled with the program's name, and no tick runs while it is up. Once it
-// is dismissed the show goes on with one tick, not a burst of the ticks that
-// were missed, and then on its grid again.
+// titled with the program's name, centred over the window (no window manager
+// places it here), and no tick runs while it is up. Once it is dismissed the
+// show goes on with one tick, not a burst of the ticks that were missed, and
+// then on its grid again.
 TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
   std::filesystem::remove(dir_ + "/end.bmp");
   TXServer x;
@@ -271,8 +279,21 @@ TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
   const std::optional<Window> box = FindMappedWindow(x.Connection(), "orb", kWholeShowSeconds);
   ASSERT_TRUE(box.has_value()) << "no error report came up; the show said:\n"
                                << ReadFile(ErrPath());
+  const auto shown = std::chrono::steady_clock::now();
+  const TWindowFacts show = ReadWindowFacts(x.Connection(), *window_);
+  TWindowFacts facts;
+  // Twice the distance between the centres: the halves of odd sizes round.
+  auto offCentre = [&] {
+    facts = ReadWindowFacts(x.Connection(), *box);
+    return std::max(std::abs(2 * facts.Left + facts.Width - 2 * show.Left - show.Width),
+                    std::abs(2 * facts.Top + facts.Height - 2 * show.Top - show.Height));
+  };
+  for (int n = 0; n < 100 && offCentre() > 1; ++n)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LE(offCentre(), 1) << "the box stands at " << facts.Left << "," << facts.Top << " ("
+                            << facts.Width << "x" << facts.Height << ")";
   constexpr auto kHeld = std::chrono::seconds(1);
-  std::this_thread::sleep_for(kHeld);
+  std::this_thread::sleep_until(shown + kHeld);
   ASSERT_TRUE(show_.Running());
   PressReturn(x.Connection(), *box);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -358,6 +379,58 @@ TEST_F(TLiveShow, GoesOnDrawingThroughChangesOfSize) {
   show_.Signal(SIGTERM);
   EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
   show_ = TChild();
+}
+
+// What the show cannot use it says in one line on stderr, once, in its own
+// words, and it goes on and ends in order: a music file it cannot play, a
+// sound driver that does not exist, a tick log that cannot be written. Where
+// no sound device is to be had, the sound library's own lines are not heard.
+TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
+  // A device that takes no byte, as /dev/full does, made in our own folder
+  // where we may.
+  std::string full = dir_ + "/full";
+  if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) full = "/dev/full";
+  const std::string tune = dir_ + "/orbtune.xm";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Prepare;
+    std::vector<std::string> Env;
+    std::string Said;
+    bool OrNothing = false;  // Said begins the one line, if any is said
+  };
+  const TCase cases[] = {
+      {"a music file that is no module", [&] { std::ofstream(tune) << "no module"; }, {},
+       "orb: cannot play \"orbtune.xm\": not a module the player can read\n"},
+      {"a sound driver that does not exist",
+       [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); }, {"SDL_AUDIODRIVER=nonsense"},
+       "orb: no sound: Audio target 'nonsense' not available\n"},
+      {"a tick log that takes no byte",
+       [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); }, {"ORB_TICK_LOG=" + full},
+       "orb: cannot write the tick log \"" + full + "\": No space left on device\n"},
+      {"ALSA, where there may be no sound card",
+       [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); }, {"SDL_AUDIODRIVER=alsa"},
+       "orb: no sound: ", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(tune);
+    c.Prepare();
+    TXServer x;
+    Start(x, 1024, 768, c.Env);
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    show_.Signal(SIGTERM);
+    EXPECT_EQ(show_.Wait(kStartSeconds), 0);
+    const std::string said = ReadFile(ErrPath());
+    if (c.OrNothing) {
+      EXPECT_TRUE(said.empty() || (said.rfind(c.Said, 0) == 0 &&
+                                   said.find('\n') == said.size() - 1))
+          << said;
+    } else {
+      EXPECT_EQ(said, c.Said);
+    }
+    show_ = TChild();
+  }
 }
 
 // With nowhere to show it, the show says so in one line and fails.
