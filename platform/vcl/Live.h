@@ -14,7 +14,9 @@
 using TExitNotes = std::function<std::vector<std::string>()>;
 
 // Opens the display. On failure returns null and says why in Error. From
-// here on SIGINT and SIGTERM end the show through the orderly exit, and a
-// display that goes away ends it with a message and a non-zero exit code.
+// here on SIGINT, SIGTERM and SIGHUP end the show through the orderly exit,
+// also while an error report is up, a window destroyed by another client is
+// taken as a close request, and a display that goes away ends it with a
+// message and a non-zero exit code.
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error,
                                           TExitNotes ExitNotes = nullptr);

@@ -77,34 +77,41 @@ int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
 // SDL places its box from the window's position within its parent, and then
 // adds the window's position on the screen: right where a window manager's
 // frame is the parent, but twice the window's offset where the root is, which
-// puts the box at the lower right when no window manager runs. So a box that
-// is a direct child of the root is moved here, once it is mapped, to stand
-// centred over the window; a window manager places a framed one itself.
-// True once there is nothing more to do.
-bool CentreBoxOver(const TShowDisplay& Show) {
-  // The box's owner can go between two of these requests.
-  const XErrorHandler before = XSetErrorHandler(IgnoreErrors);
-  bool placed = false;
-  XWindowAttributes show;
+// puts the box at the lower right when no window manager runs. Then the box,
+// once mapped, is moved here to stand centred over the window; a window
+// manager places it itself. True once there is nothing more to do.
+bool MoveBoxOver(const TShowDisplay& Show) {
+  XWindowAttributes show, screen;
+  if (!XGetWindowAttributes(Show.Dpy, Show.Win, &show) ||
+      !XGetWindowAttributes(Show.Dpy, show.root, &screen))
+    return false;
+  if ((screen.all_event_masks & SubstructureRedirectMask) != 0) return true;  // a window manager
   ::Window root = 0, parent = 0, *children = nullptr, child = 0;
   unsigned count = 0;
   int left = 0, top = 0;
-  if (XGetWindowAttributes(Show.Dpy, Show.Win, &show) &&
-      XTranslateCoordinates(Show.Dpy, Show.Win, show.root, 0, 0, &left, &top, &child) &&
-      XQueryTree(Show.Dpy, show.root, &root, &parent, &children, &count)) {
-    for (unsigned i = count; i-- > 0 && !placed;) {  // the newest on top
-      ::Window owner = 0;
-      XWindowAttributes box;
-      if (!XGetTransientForHint(Show.Dpy, children[i], &owner) || owner != Show.Win ||
-          !XGetWindowAttributes(Show.Dpy, children[i], &box) || box.map_state != IsViewable)
-        continue;
-      const int x = left + (show.width - box.width) / 2;
-      const int y = top + (show.height - box.height) / 2;
-      if (box.x != x || box.y != y) XMoveWindow(Show.Dpy, children[i], x, y);
-      placed = true;
-    }
-    if (children != nullptr) XFree(children);
+  if (!XTranslateCoordinates(Show.Dpy, Show.Win, show.root, 0, 0, &left, &top, &child) ||
+      !XQueryTree(Show.Dpy, show.root, &root, &parent, &children, &count))
+    return false;
+  bool placed = false;
+  for (unsigned i = count; i-- > 0 && !placed;) {  // the newest on top
+    ::Window owner = 0;
+    XWindowAttributes box;
+    if (!XGetTransientForHint(Show.Dpy, children[i], &owner) || owner != Show.Win ||
+        !XGetWindowAttributes(Show.Dpy, children[i], &box) || box.map_state != IsViewable)
+      continue;
+    const int x = left + (show.width - box.width) / 2;
+    const int y = top + (show.height - box.height) / 2;
+    if (box.x != x || box.y != y) XMoveWindow(Show.Dpy, children[i], x, y);
+    placed = true;
   }
+  if (children != nullptr) XFree(children);
+  return placed;
+}
+
+bool CentreBoxOver(const TShowDisplay& Show) {
+  // The box or its owner can go between two of these requests.
+  const XErrorHandler before = XSetErrorHandler(IgnoreErrors);
+  const bool placed = MoveBoxOver(Show);
   XSync(Show.Dpy, False);
   XSetErrorHandler(before);
   return placed;

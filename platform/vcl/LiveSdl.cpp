@@ -110,7 +110,6 @@ class TLiveBackend final : public TBackend {
   TPixelLoan loan_;
   int loanWidth_ = 0, loanHeight_ = 0;
   bool surfaceFailed_ = false;
-  bool windowLost_ = false;  // destroyed by another client, and taken as a close request
   std::vector<TTimerSlot> slots_;
   TExitNotes notes_;
   TTickLog log_;
@@ -268,7 +267,7 @@ void TLiveBackend::RequestClose(TApplication& App) {
 
 void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
   switch (Event.type) {
-    case SDL_QUIT:  // also SIGINT and SIGTERM
+    case SDL_QUIT:  // also SIGINT, SIGTERM and SIGHUP
       App.Terminate();
       break;
     case SDL_WINDOWEVENT:
@@ -366,8 +365,7 @@ void TLiveBackend::RunMessageLoop(TApplication& App) {
   while (!App.Terminated()) {
     // A window destroyed by another client is taken as a close request; the
     // first paint after its end tells.
-    if (TheWindowWasDestroyed() && !windowLost_) {
-      windowLost_ = true;
+    if (TheWindowWasDestroyed()) {
       RequestClose(App);
       if (App.Terminated()) break;
     }
