@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "Rgb24.h"
+#include "StopSignals.h"
 #include "midas/MidasOutput.h"
 #include "shell/Unit1.h"
 #include "win32/LittleEndian.h"
@@ -46,6 +49,14 @@ bool HighPipe(int& readEnd, int& writeEnd) {
   return fcntl(writeEnd, F_SETFL, O_NONBLOCK) == 0;
 }
 
+// Waits for the child; a stop signal ends the wait early (false).
+bool Reap(pid_t child, int& status) {
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR || StopSignal() != 0) return false;
+  }
+  return true;
+}
+
 std::string Describe(int status) {
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
@@ -53,13 +64,37 @@ std::string Describe(int status) {
 }
 }  // namespace
 
-bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
+bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
+                          std::string& Error) {
+  const std::string& path = Out.Path();
+  const auto dot = path.rfind('.');
+  std::string extension =
+      dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".mp4" && Out.IsStream()) {
+    Error = "--video \"" + path +
+            "\": an MP4 needs a file it can go back over; a stream takes Matroska (.mkv)";
+    return false;
+  }
+  if (extension == ".mp4") {
+    Container = TVideoContainer::Mp4;
+  } else if (extension == ".mkv" || Out.IsStream()) {
+    Container = TVideoContainer::Matroska;
+  } else {
+    Error = "--video \"" + path + "\": the name must end in .mp4 or .mkv";
+    return false;
+  }
+  return true;
+}
+
+bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container, int Width, int Height,
                           std::string& Error) {
   width_ = Width;
   height_ = Height;
-  if (!MakePendingFile(Path, pending_, Error)) return false;
-  close(pending_.Fd);  // ffmpeg opens it again by name
-  pending_.Fd = -1;
+  path_ = Out.Path();
+  const bool stream = Out.IsStream();
+  if (!stream) Out.CloseFd();  // ffmpeg opens the file again by name
 
   int videoRead = -1, soundRead = -1;
   if (!HighPipe(videoRead, video_.Fd) || !HighPipe(soundRead, sound_.Fd)) {
@@ -75,8 +110,6 @@ bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
   const std::string soundIn = "pipe:" + std::to_string(kSoundFdInChild);
   const std::string sampleRate = std::to_string(kMusicRate);
   const std::string channels = std::to_string(kMusicChannels);
-  // "file:" keeps any output name a plain file name.
-  const std::string out = "file:" + pending_.Temp;
   std::vector<std::string> args = {
       kEncoder, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
       // Both inputs are fully described, so no probing: a probe of one
@@ -88,21 +121,49 @@ bool TVideoEncoder::Start(const std::string& Path, int Width, int Height,
       "-f", "s16le", "-ar", sampleRate, "-ac", channels, "-i", soundIn,
       "-map", "0:v:0", "-map", "1:a:0",
       "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-r", rate, "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart", "-f", "mp4", out};
+      "-r", rate, "-c:a", "aac", "-b:a", "192k"};
+  if (Container == TVideoContainer::Mp4) {
+    for (const char* a : {"-movflags", "+faststart", "-f", "mp4"}) args.push_back(a);
+  } else {
+    for (const char* a : {"-f", "matroska"}) args.push_back(a);
+  }
+  // A file is opened by ffmpeg in its own folder, by a name that "file:"
+  // keeps a plain file name; a stream is ffmpeg's standard output.
+  args.push_back(stream ? "pipe:1" : "file:" + Out.TempName());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // First, while the folder's descriptor is still the one we opened: the
+  // moves below may land on its number.
+  if (!stream) posix_spawn_file_actions_addfchdir_np(&actions, Out.DirFd());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (stream)
+    posix_spawn_file_actions_adddup2(&actions, Out.Fd(), 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoFdInChild);
   posix_spawn_file_actions_adddup2(&actions, soundRead, kSoundFdInChild);
   // Nothing else of ours, or of whoever started us, stays open in ffmpeg.
   posix_spawn_file_actions_addclosefrom_np(&actions, kSoundFdInChild + 1);
-  const int rc = posix_spawnp(&child_, kEncoder, &actions, nullptr, argv.data(), environ);
+  // ffmpeg gets a process group of its own, so a Ctrl+C at the terminal
+  // reaches only us and we end it in order; and the signal dispositions of
+  // a fresh program.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const int rc = posix_spawnp(&child_, kEncoder, &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(videoRead);
   close(soundRead);
@@ -140,7 +201,7 @@ bool TVideoEncoder::Pump(std::size_t VideoLimit, std::size_t SoundLimit, bool En
       pipes[n++] = p;
     }
     if (poll(fds, n, -1) < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && StopSignal() == 0) continue;
       broken_ = true;
       break;
     }
@@ -148,7 +209,7 @@ bool TVideoEncoder::Pump(std::size_t VideoLimit, std::size_t SoundLimit, bool En
       if (fds[k].revents == 0) continue;
       TPipe& p = *pipes[k];
       const ssize_t w = write(p.Fd, p.Queue.data() + p.Sent, p.Backlog());
-      if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (w < 0 && (errno == EAGAIN || (errno == EINTR && StopSignal() == 0))) continue;
       if (w <= 0) {
         broken_ = true;  // ffmpeg has gone
         break;
@@ -200,25 +261,25 @@ bool TVideoEncoder::Finish(std::string& Error) {
   const bool fed = Pump(0, 0, true);
   ClosePipes();  // end of both streams
   int status = 0;
-  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  if (!Reap(child_, status)) {
+    Error = "stopped while ffmpeg finished \"" + path_ + "\"";
+    return false;  // Abandon ends it
   }
   child_ = -1;
   if (!fed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Error = "ffmpeg could not make \"" + pending_.Target + "\" (" + Describe(status) + ")";
-    AbandonPendingFile(pending_);
+    Error = "ffmpeg could not make \"" + path_ + "\" (" + Describe(status) + ")";
     return false;
   }
-  return CommitPendingFile(pending_, Error);
+  return true;
 }
 
 void TVideoEncoder::Abandon() {
   ClosePipes();
   if (child_ > 0) {
-    kill(child_, SIGTERM);
+    kill(child_, SIGKILL);
     int status = 0;
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
   }
   child_ = -1;
-  AbandonPendingFile(pending_);
 }
