@@ -197,6 +197,12 @@ void TOutputFile::CloseFd() {
 bool TOutputFile::Write(const void* Data, std::size_t Size) {
   const auto* p = static_cast<const char*>(Data);
   while (Size > 0) {
+    // A signal that comes while the write is under way cuts it short
+    // rather than failing it: look before each part.
+    if (StopSignal() != 0) {
+      errno = EINTR;
+      return false;
+    }
     const ssize_t n = write(fd_, p, Size);
     if (n < 0) {
       if (errno == EINTR && StopSignal() == 0) continue;
@@ -215,6 +221,10 @@ bool TOutputFile::Write(const void* Data, std::size_t Size) {
 bool TOutputFile::WriteAt(const void* Data, std::size_t Size, off_t Offset) {
   const auto* p = static_cast<const char*>(Data);
   while (Size > 0) {
+    if (StopSignal() != 0) {
+      errno = EINTR;
+      return false;
+    }
     const ssize_t n = pwrite(fd_, p, Size, Offset);
     if (n < 0) {
       if (errno == EINTR && StopSignal() == 0) continue;
