@@ -139,7 +139,8 @@ bool OpenOutputs(TCapture& C) {
     if (o->Wanted() && !o->File.Open(error)) return Say(error), false;
   if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), false;
   if (C.Outputs.Video.Wanted() &&
-      !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, kFrameWidth, kFrameHeight, error))
+      !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
+                     kFrameHeight, error))
     return Say(error), false;
   return true;
 }
@@ -154,8 +155,8 @@ void VideoBroke(TCapture& C) {
 
 void ConnectSinks(TCapture& C, TProgress& Progress) {
   if (C.Outputs.Video.Wanted())
-    C.Timeline.OnFrame = [&C](const std::uint32_t* p) {
-      return C.Video.WriteFrame(p) || (VideoBroke(C), false);
+    C.Timeline.OnFrame = [&C](const std::uint32_t* p, std::int64_t tick) {
+      return C.Video.WriteFrame(p, tick) || (VideoBroke(C), false);
     };
   if (C.Timed())
     C.Timeline.OnSound = [&C](const std::int16_t* s, std::size_t n) {
@@ -191,7 +192,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
   // The music must be taken to the end before the stop sequence silences it.
   if (C.Timed())
     SetMidasStopHook([&C] {
-      if (!C.Stopped()) C.Timeline.SoundTo(C.EndTick());
+      if (!C.Stopped()) C.Timeline.SoundTo(C.EndTick(), true);
     });
 }
 
@@ -209,7 +210,7 @@ void RunShow(TCapture& C, TProgress& Progress) {
     C.Timeline.FramesTo(t);
     Progress.Update(t);
   }
-  if (!C.Stopped()) C.Timeline.SoundTo(end);  // silence if no stop sequence ran
+  if (!C.Stopped()) C.Timeline.SoundTo(end, true);  // silence if no stop sequence ran
 }
 
 // Everything that can still fail comes before the first file is put in
@@ -246,15 +247,24 @@ std::string NoEndMessage(const std::string& Report) {
          WorkingDirectory() + "\"); --ticks N records it without one";
 }
 
+// What was written, counted by output.
 void ReportSummary(const TCapture& C, double Seconds) {
-  char extra[96] = "";
-  if (C.Timed())
-    std::snprintf(extra, sizeof extra, ", %.2f s of %s",
-                  static_cast<double>(C.Timeline.FramesDone()) / kTicksPerSecond,
-                  C.Outputs.Video.Wanted() ? "video with sound" : "sound");
-  std::fprintf(stderr, "orb-capture: %lld ticks, %lld frames in %.2f s (%.0f frames/s)%s\n",
-               static_cast<long long>(C.Backend.Ticks()), static_cast<long long>(C.Raw.Frames()),
-               Seconds, Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, extra);
+  std::string written;
+  auto add = [&written](const char* format, double value) {
+    char part[64];
+    std::snprintf(part, sizeof part, format, value);
+    written += (written.empty() ? ": " : ", ") + std::string(part);
+  };
+  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
+  if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
+  if (C.Outputs.Wav.Wanted()) add("%.2f s of sound", soundSeconds);
+  if (C.Outputs.Video.Wanted()) {
+    add("%.0f video frames", static_cast<double>(C.Video.Frames()));
+    add("%.2f s of video sound", soundSeconds);
+  }
+  std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
+               static_cast<long long>(C.Backend.Ticks()), Seconds,
+               Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 const char* const kCaptureUsage =
     "usage: orb-capture [-y] [--dir DIR] [--raw PATH|-] [--wav PATH|-] [--video PATH|-]\n"
+    "                   [--lossless] [--scale N] [--fps 100|50] [--crf N] [--preset NAME]\n"
     "                   [--linger SECONDS] [--ticks N]\n"
     "  Runs the show without a display or a sound device, one 10 ms tick after\n"
     "  another on a virtual clock, and writes what the window shows and what\n"
@@ -18,9 +19,19 @@ const char* const kCaptureUsage =
     "                  top-down, frame after frame\n"
     "  --wav PATH      write the music from its start to the end of the\n"
     "                  capture: 48 kHz stereo 16-bit WAV, 480 frames a tick\n"
-    "  --video PATH    write the show as seen and heard (H.264 at 100 frames/s,\n"
-    "                  AAC sound) as PATH.mp4 or PATH.mkv; needs the ffmpeg\n"
-    "                  program\n"
+    "  --video PATH    write the show as seen and heard, PATH.mp4 or PATH.mkv;\n"
+    "                  needs the ffmpeg program. By default fit for sharing:\n"
+    "                  H.264 High, yuv420p, each pixel a 2x2 block, AAC sound\n"
+    "  --lossless      the video decodes to the very frames of --raw (H.264 RGB\n"
+    "                  at crf 0, 1x) with lossless sound (FLAC in .mkv, ALAC\n"
+    "                  in .mp4)\n"
+    "  --scale N       each pixel of the video an N by N block, 1 to 4\n"
+    "                  (default 2, lossless 1)\n"
+    "  --fps 100|50    video frames a second; 50 takes every second tick\n"
+    "                  (default 100)\n"
+    "  --crf N         x264's quality, 0 (best) to 51 (default 18)\n"
+    "  --preset NAME   x264's preset, ultrafast to placebo (default superfast,\n"
+    "                  lossless veryfast)\n"
     "  -y, --overwrite replace existing files without asking\n"
     "  --linger SECONDS  keep the closing picture and the music this long at\n"
     "                  the end of --wav and --video (default 3; at least one\n"
@@ -33,6 +44,12 @@ const char* const kCaptureUsage =
     "  SIGINT, SIGTERM and SIGHUP stop at once and keep every old file.\n";
 
 namespace {
+bool ParseInRange(const char* v, int Low, int High, int& n) {
+  const char* end = v + std::strlen(v);
+  const auto [ptr, ec] = std::from_chars(v, end, n);
+  return ec == std::errc() && ptr == end && n >= Low && n <= High;
+}
+
 bool ParseWhole(const char* v, std::int64_t& n) {
   const char* end = v + std::strlen(v);
   const auto [ptr, ec] = std::from_chars(v, end, n);
@@ -50,6 +67,7 @@ bool ParseSeconds(const char* v, double& s) {
 std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
                                                    std::string& Error) {
   TCaptureOptions o;
+  std::string videoOption;  // the last option that shapes the video
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string attached;  // the value of --opt=value
@@ -81,6 +99,36 @@ std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
     } else if (arg == "-y" || arg == "--overwrite") {
       if (!flag()) return std::nullopt;
       o.Overwrite = true;
+    } else if (arg == "--lossless") {
+      if (!flag()) return std::nullopt;
+      o.Video.Lossless = true;
+      videoOption = arg;
+    } else if (arg == "--scale" || arg == "--crf" || arg == "--fps") {
+      const char* v = value();
+      if (v == nullptr) return std::nullopt;
+      int n = 0;
+      const bool scale = arg == "--scale", crf = arg == "--crf";
+      if (scale ? !ParseInRange(v, 1, 4, n)
+          : crf ? !ParseInRange(v, 0, 51, n)
+                : !ParseInRange(v, 50, 100, n) || (n != 50 && n != 100)) {
+        Error = arg + (scale ? " takes 1 to 4" : crf ? " takes 0 to 51" : " takes 100 or 50") +
+                ", not \"" + std::string(v) + "\"";
+        return std::nullopt;
+      }
+      (scale ? o.Video.Scale : crf ? o.Video.Crf : o.Video.FramesPerSecond) = n;
+      videoOption = arg;
+    } else if (arg == "--preset") {
+      const char* v = value();
+      if (v == nullptr) return std::nullopt;
+      if (std::find_if(std::begin(kX264Presets), std::end(kX264Presets), [v](const char* p) {
+            return std::strcmp(p, v) == 0;
+          }) == std::end(kX264Presets)) {
+        Error = "--preset takes one of x264's presets (ultrafast ... placebo), not \"" +
+                std::string(v) + "\"";
+        return std::nullopt;
+      }
+      o.Video.Preset = v;
+      videoOption = arg;
     } else if (arg == "--dir" || arg == "--raw" || arg == "--wav" || arg == "--video") {
       const char* v = value();
       if (v == nullptr) return std::nullopt;
@@ -114,6 +162,14 @@ std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
       Error = "unknown argument \"" + std::string(argv[i]) + "\"";
       return std::nullopt;
     }
+  }
+  if (!videoOption.empty() && o.VideoPath.empty()) {
+    Error = videoOption + " shapes the --video output, and there is none";
+    return std::nullopt;
+  }
+  if (o.Video.Lossless && o.Video.Crf >= 0) {
+    Error = "--lossless is crf 0; it takes no --crf";
+    return std::nullopt;
   }
   return o;
 }

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Rgb24.h"
 #include "StopSignals.h"
@@ -33,6 +35,7 @@ constexpr int kFirstHighFd = 10;
 // after the picture one, and waits there for a whole packet of sound.
 constexpr std::size_t kVideoBacklogFrames = 16;
 constexpr std::size_t kSoundBacklogBytes = std::size_t{2} << 20;
+constexpr std::size_t kSoundBytesPerFrame = kMusicChannels * sizeof(std::int16_t);
 
 bool HighPipe(int& readEnd, int& writeEnd) {
   int fds[2];
@@ -88,10 +91,15 @@ bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
   return true;
 }
 
-bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container, int Width, int Height,
+int TVideoSettings::TicksPerFrame() const { return kTicksPerSecond / FramesPerSecond; }
+
+bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
+                          const TVideoSettings& Settings, int Width, int Height,
                           std::string& Error) {
-  width_ = Width;
-  height_ = Height;
+  frameBytes_ = static_cast<std::size_t>(Width) * Height * 3;
+  ticksPerFrame_ = Settings.TicksPerFrame();
+  video_.Ring = TPipeRing((kVideoBacklogFrames + 1) * frameBytes_);
+  sound_.Ring = TPipeRing(kSoundBacklogBytes + kSoundBacklogBytes / 4);
   path_ = Out.Path();
   const bool stream = Out.IsStream();
   if (!stream) Out.CloseFd();  // ffmpeg opens the file again by name
@@ -105,11 +113,12 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container, int Width
   }
 
   const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
-  const std::string rate = std::to_string(kTicksPerSecond);
+  const std::string rate = std::to_string(Settings.FramesPerSecond);
   const std::string videoIn = "pipe:" + std::to_string(kVideoFdInChild);
   const std::string soundIn = "pipe:" + std::to_string(kSoundFdInChild);
   const std::string sampleRate = std::to_string(kMusicRate);
   const std::string channels = std::to_string(kMusicChannels);
+  const int scale = Settings.ScaleOrDefault();
   std::vector<std::string> args = {
       kEncoder, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
       // Both inputs are fully described, so no probing: a probe of one
@@ -119,14 +128,33 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container, int Width
       "-framerate", rate, "-i", videoIn,
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "s16le", "-ar", sampleRate, "-ac", channels, "-i", soundIn,
-      "-map", "0:v:0", "-map", "1:a:0",
-      "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-r", rate, "-c:a", "aac", "-b:a", "192k"};
-  if (Container == TVideoContainer::Mp4) {
-    for (const char* a : {"-movflags", "+faststart", "-f", "mp4"}) args.push_back(a);
-  } else {
-    for (const char* a : {"-f", "matroska"}) args.push_back(a);
-  }
+      "-map", "0:v:0", "-map", "1:a:0"};
+  auto add = [&args](std::initializer_list<std::string> more) {
+    args.insert(args.end(), more.begin(), more.end());
+  };
+  // Whole-number nearest-neighbour scaling: exact blocks.
+  if (scale > 1)
+    add({"-vf", "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) +
+                    ":flags=neighbor"});
+  const std::string crf = std::to_string(Settings.CrfOrDefault());
+  if (Settings.Lossless)
+    add({"-c:v", "libx264rgb", "-preset", Settings.PresetOrDefault(), "-crf", crf,
+         "-pix_fmt", "rgb24"});
+  else
+    add({"-c:v", "libx264", "-profile:v", "high", "-preset", Settings.PresetOrDefault(),
+         "-crf", crf, "-pix_fmt", "yuv420p"});
+  add({"-r", rate});
+  if (!Settings.Lossless)
+    add({"-c:a", "aac", "-b:a", "192k"});
+  else if (Container == TVideoContainer::Matroska)
+    add({"-c:a", "flac"});
+  else
+    add({"-c:a", "alac"});  // FLAC in MP4 is still experimental in ffmpeg
+  add({"-ar", sampleRate, "-ac", channels});
+  if (Container == TVideoContainer::Mp4)
+    add({"-movflags", "+faststart", "-f", "mp4"});
+  else
+    add({"-f", "matroska"});
   // A file is opened by ffmpeg in its own folder, by a name that "file:"
   // keeps a plain file name; a stream is ffmpeg's standard output.
   args.push_back(stream ? "pipe:1" : "file:" + Out.TempName());
@@ -177,82 +205,91 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container, int Width
   return true;
 }
 
-bool TVideoEncoder::Pump(std::size_t VideoLimit, std::size_t SoundLimit, bool Ending) {
+bool TVideoEncoder::Pump(std::size_t VideoKeep, std::size_t SoundKeep, bool Ending) {
   while (!broken_) {
     // At the end each stream is closed once sent, so ffmpeg sees the end of
     // the sound while it may still be taking pictures, and the other way.
     if (Ending)
       for (TPipe* p : {&video_, &sound_})
-        if (p->Fd >= 0 && p->Backlog() == 0) {
+        if (p->Fd >= 0 && p->Ring.Size() == 0) {
           close(p->Fd);
           p->Fd = -1;
         }
+    const bool wait = (video_.Fd >= 0 && video_.Ring.Size() > VideoKeep) ||
+                      (sound_.Fd >= 0 && sound_.Ring.Size() > SoundKeep);
+    // While one stream is over its limit the other is still fed; when none
+    // is, whatever the pipes take now is sent without waiting.
     pollfd fds[2];
     TPipe* pipes[2];
     int n = 0;
-    if (video_.Fd >= 0 && video_.Backlog() > VideoLimit) pipes[n++] = &video_;
-    if (sound_.Fd >= 0 && sound_.Backlog() > SoundLimit) pipes[n++] = &sound_;
-    if (n == 0) break;
-    // While one stream is over its limit the other is still fed.
-    n = 0;
     for (TPipe* p : {&video_, &sound_}) {
-      if (p->Fd < 0 || p->Backlog() == 0) continue;
+      if (p->Fd < 0 || p->Ring.Size() == 0) continue;
       fds[n] = {p->Fd, POLLOUT, 0};
       pipes[n++] = p;
     }
-    if (poll(fds, n, -1) < 0) {
+    if (n == 0) break;
+    const int ready = poll(fds, n, wait ? -1 : 0);
+    if (ready < 0) {
       if (errno == EINTR && StopSignal() == 0) continue;
       broken_ = true;
       break;
     }
+    if (ready == 0) break;
     for (int k = 0; k < n; ++k) {
       if (fds[k].revents == 0) continue;
       TPipe& p = *pipes[k];
-      const ssize_t w = write(p.Fd, p.Queue.data() + p.Sent, p.Backlog());
+      std::size_t length = 0;
+      const std::uint8_t* from = p.Ring.Tail(length);
+      const ssize_t w = write(p.Fd, from, length);
       if (w < 0 && (errno == EAGAIN || (errno == EINTR && StopSignal() == 0))) continue;
       if (w <= 0) {
         broken_ = true;  // ffmpeg has gone
         break;
       }
-      p.Sent += static_cast<std::size_t>(w);
-      if (p.Sent * 2 >= p.Queue.size()) {  // keep the queue from growing
-        p.Queue.erase(p.Queue.begin(), p.Queue.begin() + static_cast<std::ptrdiff_t>(p.Sent));
-        p.Sent = 0;
-      }
+      p.Ring.Sent(static_cast<std::size_t>(w));
     }
   }
   return !broken_;
 }
 
-bool TVideoEncoder::WriteFrame(const std::uint32_t* Pixels) {
+bool TVideoEncoder::WriteFrame(const std::uint32_t* Pixels, std::int64_t Tick) {
   if (child_ < 0 || broken_) return false;
-  const std::size_t count = static_cast<std::size_t>(width_) * height_;
-  const std::size_t at = video_.Queue.size();
-  video_.Queue.resize(at + count * 3);
-  std::uint8_t* out = video_.Queue.data() + at;
-  PackRgb24(Pixels, count, out);
+  if (Tick % ticksPerFrame_ != 0) return true;
+  // Room for one more frame first; frames fill the ring in whole slots, so
+  // the head has a frame's room without a break.
+  if (!Pump(video_.Ring.Room() >= frameBytes_ ? SIZE_MAX : kVideoBacklogFrames * frameBytes_,
+            SIZE_MAX))
+    return false;
+  std::size_t room = 0;
+  std::uint8_t* out = video_.Ring.Head(room);
+  PackRgb24(Pixels, frameBytes_ / 3, out);
+  video_.Ring.Filled(frameBytes_);
   ++frames_;
-  return Pump(kVideoBacklogFrames * count * 3, kSoundBacklogBytes);
+  return Pump(SIZE_MAX, SIZE_MAX);
 }
 
 bool TVideoEncoder::WriteSound(const std::int16_t* Samples, std::size_t Frames) {
   if (child_ < 0 || broken_) return false;
-  const std::size_t values = Frames * kMusicChannels;
-  const std::size_t at = sound_.Queue.size();
-  sound_.Queue.resize(at + values * 2);
-  std::uint8_t* out = sound_.Queue.data() + at;
-  for (std::size_t k = 0; k < values; ++k)
-    PutLe16(out + 2 * k, static_cast<std::uint16_t>(Samples[k]));
-  const std::size_t frameBytes = static_cast<std::size_t>(width_) * height_ * 3;
-  return Pump(kVideoBacklogFrames * frameBytes, kSoundBacklogBytes);
+  std::size_t values = Frames * kMusicChannels;
+  if (!Pump(SIZE_MAX, sound_.Ring.Room() >= values * 2 ? SIZE_MAX : kSoundBacklogBytes))
+    return false;
+  while (values > 0) {  // little-endian whatever the host, in up to two runs
+    std::size_t room = 0;
+    std::uint8_t* out = sound_.Ring.Head(room);
+    const std::size_t n = std::min(values, room / 2);
+    for (std::size_t k = 0; k < n; ++k) PutLe16(out + 2 * k, static_cast<std::uint16_t>(Samples[k]));
+    sound_.Ring.Filled(2 * n);
+    Samples += n;
+    values -= n;
+  }
+  return Pump(SIZE_MAX, SIZE_MAX);
 }
 
 void TVideoEncoder::ClosePipes() {
   for (TPipe* p : {&video_, &sound_}) {
     if (p->Fd >= 0) close(p->Fd);
     p->Fd = -1;
-    p->Queue.clear();
-    p->Sent = 0;
+    p->Ring.Clear();
   }
 }
 
