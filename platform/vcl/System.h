@@ -1,6 +1,7 @@
 // The runtime's orderly exit and the program runner around it.
 #pragma once
 #include <functional>
+#include <string>
 
 class TBackend;
 
@@ -19,3 +20,7 @@ struct EHalt {
 // returned, 0 when the body ends normally. An error escaping the body is
 // reported and gives exit code 1.
 int RunProgram(TBackend& Backend, const std::function<void()>& Body);
+
+// The full path of the running program's file, as the runtime's ParamStr(0)
+// gives it, links resolved; empty when the system cannot tell.
+std::string ModuleFileName();

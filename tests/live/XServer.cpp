@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -337,6 +338,15 @@ std::string MakeTempDir() {
   std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/orb-live-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
+}
+
+std::string CopyProgram(const std::string& Exe, const std::string& Dir) {
+  std::error_code ec;
+  const std::filesystem::path bin = std::filesystem::path(Dir) / "bin";
+  std::filesystem::create_directories(bin, ec);
+  const std::filesystem::path copy = bin / std::filesystem::path(Exe).filename();
+  if (ec || !std::filesystem::copy_file(Exe, copy, ec) || ec) return {};
+  return copy.string();
 }
 
 std::string ReadFile(const std::string& Path) {

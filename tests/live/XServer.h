@@ -83,4 +83,8 @@ void SendAltF4(Display* Dpy, Window W);
 void PressReturn(Display* Dpy, Window W);
 
 std::string MakeTempDir();
+// A copy of the program Exe in Dir/bin, so that no data folder lies beside
+// it and the show reads only what its working directory holds; empty on
+// failure.
+std::string CopyProgram(const std::string& Exe, const std::string& Dir);
 std::string ReadFile(const std::string& Path);
