@@ -147,9 +147,6 @@ void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
   SDL_Window* window = nullptr;
   int scale = 0;
   if (display_.Mode == TDisplayMode::Foreign) {
-    if (!ForeignWindowExists(display_.WindowId))
-      throw Exception("There is no window " + std::to_string(display_.WindowId) +
-                      " on the display");
     window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
   } else {
     SDL_Rect screen{};
@@ -172,6 +169,7 @@ void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
   // The renderer may have to make the window anew; what is set on it comes after.
   view_ = std::make_unique<TScaledView>(window, Desc.Width, Desc.Height, scale);
   window_ = window;
+  log_.Note(view_->OnGraphicsCard() ? "magnified by the renderer" : "magnified by the processor");
   if (display_.Mode != TDisplayMode::Foreign) {
     SetServerBackground(window_, clBlack);
     SetIcon();
@@ -494,6 +492,11 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
   const bool ready = OpenDisplay(Error);
   HoldEndSignals(false);
   if (!ready) return nullptr;
+  if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
+    Error = "the display has no window " + std::to_string(Display.WindowId);
+    SDL_QuitSubSystem(kSubsystems);
+    return nullptr;
+  }
   EndWhenTheDisplayGoes();
   return std::make_unique<TLiveBackend>(Display, std::move(ExitNotes));
 }

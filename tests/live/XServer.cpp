@@ -327,6 +327,13 @@ void SendAltF4(Display* Dpy, Window W) {
   XFlush(Dpy);
 }
 
+void PressKey(Display* Dpy, Window W, KeySym Key) {
+  XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+  SendKey(Dpy, W, KeyPress, Key, 0);
+  SendKey(Dpy, W, KeyRelease, Key, 0);
+  XFlush(Dpy);
+}
+
 void PressReturn(Display* Dpy, Window W) {
   SendKey(Dpy, W, KeyPress, XK_Return, 0);
   SendKey(Dpy, W, KeyRelease, XK_Return, 0);

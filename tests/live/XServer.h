@@ -81,6 +81,8 @@ void SendCloseRequest(Display* Dpy, Window W);
 void SendAltF4(Display* Dpy, Window W);
 // Return pressed and released, as a message box takes it.
 void PressReturn(Display* Dpy, Window W);
+// A key pressed and released in the window, which has the focus first.
+void PressKey(Display* Dpy, Window W, KeySym Key);
 
 std::string MakeTempDir();
 // A copy of the program Exe in Dir/bin, so that no data folder lies beside
