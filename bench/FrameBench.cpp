@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RatioTable.h"
+#include "ScaleBench.h"
 #include "ShowPoint.h"
 #include "geometry/Morph.h"
 #include "midas/MidasOutput.h"
@@ -246,6 +247,7 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
   rows.push_back({"trail pair", "trail pair", "floor/trail pair writes", "memset of its writes", 3});
   rows.push_back({"DrawAt", "DrawAt", "floor/DrawAt", "memory floor", 0});
   rows.push_back({"DrawAt", "DrawAt", "SDL_BlitSurface", "SDL_BlitSurface", 0.75});
+  RegisterScaleBenchmarks(g_points[kPassPoint], rows);
 }
 }  // namespace
 

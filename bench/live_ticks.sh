@@ -4,10 +4,11 @@
 # against their due times, the CPU time the whole process takes per second of
 # animation, and how long the closing drain's polls take.
 #
-#   bench/live_ticks.sh [build directory [data directory]]
+#   bench/live_ticks.sh [build directory [data directory [orb options...]]]
 #
 # The build directory defaults to build, the data directory, from which the
-# show reads "orbtune.xm" and "end.bmp", to <build>/data. Needs Xvfb.
+# show reads "orbtune.xm" and "end.bmp", to <build>/data; options such as
+# --scale 2 go to the show. Needs Xvfb.
 # Goals: mean period within 1% of 10 ms, 99th percentile of lateness under
 # 2 ms, under 5% of one core while animating.
 set -euo pipefail
@@ -15,6 +16,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 orb="$build/orb"
 data=$(cd "${2:-$build/data}" && pwd)
+shift $(( $# < 2 ? $# : 2 ))
 [[ -x "$orb" ]] || { echo "live_ticks: no show at $orb; build first" >&2; exit 1; }
 [[ -f "$data/end.bmp" ]] || { echo "live_ticks: no end.bmp in $data" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "live_ticks: Xvfb is not installed" >&2; exit 1; }
@@ -28,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" \
   2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -39,7 +41,7 @@ done
 display=":$(tr -d '[:space:]' <"$work/display")"
 
 set +e
-(cd "$data" && DISPLAY="$display" ORB_TICK_LOG="$work/ticks.log" "$orb")
+(cd "$data" && DISPLAY="$display" ORB_TICK_LOG="$work/ticks.log" "$orb" "$@")
 code=$?
 set -e
 echo "exit code: $code"

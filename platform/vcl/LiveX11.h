@@ -15,3 +15,8 @@ void SetServerBackground(SDL_Window* Window, TColor Color);
 // plays.
 constexpr int kDisplayLostExitCode = 1;
 void EndWhenTheDisplayGoes();
+
+// Whether the X display has a window of this id: asked on a connection of
+// its own with the errors caught, since Xlib's default for a window that is
+// not there ends the process.
+bool ForeignWindowExists(unsigned long Id);

@@ -136,9 +136,12 @@ class TLiveShow : public ::testing::Test {
   void Start(TXServer& X, int ScreenWidth, int ScreenHeight) {
     std::string error;
     ASSERT_TRUE(X.Start(ScreenWidth, ScreenHeight, error)) << error;
-    ASSERT_TRUE(show_.Spawn({ORB_EXE}, dir_,
+    if (exe_.empty()) exe_ = CopyProgram(ORB_EXE, dir_);
+    ASSERT_FALSE(exe_.empty());
+    ASSERT_TRUE(show_.Spawn({exe_}, dir_,
                             {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
-                             "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                             "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                             "ORB_DATA_DIR"},
                             ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
@@ -149,6 +152,7 @@ class TLiveShow : public ::testing::Test {
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
 
   std::string dir_;
+  std::string exe_;  // the show, away from the build tree's data
   TChild show_;
   std::optional<Window> window_;
 };
