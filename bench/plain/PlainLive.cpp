@@ -77,6 +77,9 @@ int main() {
   // The window surface as the display's shared-memory image, as the show
   // has it; SDL_FRAMEBUFFER_ACCELERATION in the environment still counts.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // An X display only, where it is measured: left to itself SDL would fall
+  // back to an off-screen driver and draw for nobody.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "orb-plain-live: cannot open the display: %s\n", SDL_GetError());
     return 1;
@@ -96,6 +99,8 @@ int main() {
   PlainStart(show);
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
       show.Screen.data(), kPlainWidth, kPlainHeight, 8, kPlainWidth, SDL_PIXELFORMAT_INDEX8);
+  if (frame == nullptr)
+    std::fprintf(stderr, "orb-plain-live: cannot make the 8-bit surface: %s\n", SDL_GetError());
   SDL_Color colours[256];
 
   TTickLog log;
@@ -105,7 +110,8 @@ int main() {
   for (int tick = 1; tick <= kPlainFrames && running; ++tick, next += kTickMs) {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1)
-      if (event.type == SDL_QUIT) running = false;
+      if (event.type == SDL_QUIT) running = false;  // also SIGINT and SIGTERM
+    if (!running) break;
     const Uint32 now = SDL_GetTicks();
     if (static_cast<Sint32>(next - now) > 0) SDL_Delay(next - now);
 
