@@ -151,6 +151,8 @@ read -r show_x show_x_lo show_x_hi < <(stat_of "$work/show.figures" 3)
 read -r port_x port_x_lo port_x_hi < <(stat_of "$work/port.figures" 3)
 read -r close_len close_len_lo close_len_hi < <(stat_of "$work/show.extras" 1)
 read -r close_cpu close_cpu_lo close_cpu_hi < <(stat_of "$work/show.extras" 2)
+paste -d' ' "$work/show.figures" "$work/port.figures" | awk '{ print $1 / $4 }' >"$work/pairs"
+read -r pair pair_lo pair_hi < <(stat_of "$work/pairs" 1)
 read -r period period_lo period_hi < <(stat_of "$work/show.extras" 3)
 read -r late late_lo late_hi < <(stat_of "$work/show.extras" 4)
 
@@ -168,6 +170,7 @@ printf '  port: %.3f ms CPU a tick (%.3f-%.3f), %.1f%% of one core (%.1f-%.1f)\n
   "$port_cpu" "$port_cpu_lo" "$port_cpu_hi" "$port_share" "$port_share_lo" "$port_share_hi"
 printf '  X server: %.1f%% of one core while the show runs (%.1f-%.1f), %.1f%% while the port runs (%.1f-%.1f)\n' \
   "$show_x" "$show_x_lo" "$show_x_hi" "$port_x" "$port_x_lo" "$port_x_hi"
+printf '  show / port run by run, for information: %.3f (%.3f-%.3f)\n' "$pair" "$pair_lo" "$pair_hi"
 printf '  show, for information: period %.4f ms (%.4f-%.4f), p99 lateness %.3f ms (%.3f-%.3f)\n' \
   "$period" "$period_lo" "$period_hi" "$late" "$late_lo" "$late_hi"
 echo "goals"
