@@ -221,8 +221,10 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
     reg(At("floor/wireframes", i), [wire](benchmark::State& s) {
       Floor(s, [wire] { FloorWire(wire); });
     });
+    // For information: the whole tick's goal is the capture against the
+    // plain show, which run.sh measures.
     rows.push_back({"whole tick " + At("", i).substr(1), At("tick", i), At("floor/tick", i),
-                    "memory floor", 3});
+                    "memory floor", 0});
     rows.push_back({"  wireframes (" + std::to_string(wire) + " px)", At("wireframes", i),
                     At("floor/wireframes", i), "memcpy of those px", 0});
   }
