@@ -139,22 +139,41 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   return names;
 }
 
-std::string Probe(const std::string& file, const char* stream, const char* entries) {
-  const std::string tmp = FreshDir("probe") + "/out";
-  pid_t pid = -1;
-  std::vector<std::string> args = {"ffprobe", "-v", "error", "-select_streams", stream,
-                                   "-show_entries", entries, "-of",
-                                   "default=noprint_wrappers=1", "file:" + file};
+int RunTool(const std::vector<std::string>& Args, const std::string& OutFile) {
+  std::vector<std::string> args = Args;
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(posix_spawnp(&pid, "ffprobe", &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_addopen(&fa, 1, OutFile.empty() ? "/dev/null" : OutFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool DecodeVideo(const std::string& Video, const std::string& RawOut) {
+  return RunTool({"ffmpeg", "-v", "error", "-nostdin", "-i", "file:" + Video, "-map", "0:v:0",
+                     "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                    RawOut) == 0;
+}
+
+bool DecodeSound(const std::string& Video, const std::string& PcmOut) {
+  return RunTool({"ffmpeg", "-v", "error", "-nostdin", "-i", "file:" + Video, "-map", "0:a:0",
+                     "-f", "s16le", "-"},
+                    PcmOut) == 0;
+}
+
+std::string Probe(const std::string& file, const char* stream, const char* entries) {
+  const std::string tmp = FreshDir("probe") + "/out";
+  RunTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries,
+              "-of", "default=noprint_wrappers=1", "file:" + file},
+             tmp);
   std::ifstream f(tmp);
   std::stringstream ss;
   ss << f.rdbuf();

@@ -54,6 +54,13 @@ ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string>
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 // Files the tool may have left in a folder, finished or not.
 std::vector<std::string> Leftovers(const std::string& dir);
+// Runs a program found on PATH with Args, its output into OutFile (if not
+// empty); gives its exit code.
+int RunTool(const std::vector<std::string>& Args, const std::string& OutFile = "");
+// Decodes a video's pictures into rgb24 frames, or its sound into s16le, in
+// a file; true on success.
+bool DecodeVideo(const std::string& Video, const std::string& RawOut);
+bool DecodeSound(const std::string& Video, const std::string& PcmOut);
 // What ffprobe says of one stream of a file: "key=value" lines.
 std::string Probe(const std::string& file, const char* stream, const char* entries);
 double Field(const std::string& probe, const std::string& key);

@@ -105,7 +105,8 @@ TEST(Capture, VideoIsH264At100FramesASecondWithAacSoundOfTheSameLength) {
     WriteBytes(dir + "/orbtune.xm", MakeTestMod(4));
     // A name that ffmpeg would read as options or a protocol if given raw.
     const std::string out = dir + "/-y pipe:1.mp4";
-    std::vector<std::string> args = {"--dir", dir, "--video", out};
+    // The fastest preset: what is checked here does not depend on it.
+    std::vector<std::string> args = {"--dir", dir, "--video", out, "--preset", "ultrafast"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -186,6 +187,11 @@ TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
       {"--bogus"},          {"--linger"},          {"--linger", "-1"},
       {"--linger", "abc"},  {"--linger", "4000"},  {"--wav", ""},
       {"--ticks", "1.5"},   {"--wav", "a", "--video", "a"},
+      {"--video", "v.mkv", "--scale", "5"},   {"--video", "v.mkv", "--fps", "60"},
+      {"--video", "v.mkv", "--crf", "52"},    {"--video", "v.mkv", "--preset", "fastest"},
+      {"--video", "v.mkv", "--lossless", "--crf", "10"},
+      {"--scale", "2"},     {"--lossless"},        {"--help=yes"},
+      {"--ticks="},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -202,7 +202,7 @@ TEST(Outputs, EveryKindOfNameEndsAsItShould) {
       const std::string dir = FreshDir("kind");
       const std::string out = c.make(dir);
       TCaptureCall call;
-      call.Args = {"--dir", data, "--ticks", std::to_string(kTicks), option, out};
+      call.Args = {"--dir=" + data, "--ticks=" + std::to_string(kTicks), option, out};
       call.Args.insert(call.Args.end(), c.extra.begin(), c.extra.end());
       TRunningCapture running = StartCapture(call);
       TFifoReader fifo;

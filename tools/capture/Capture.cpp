@@ -21,8 +21,10 @@
 #include "WavWriter.h"
 #include "midas/MidasOutput.h"
 #include "raster/FrameBuffers.h"
+#include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "shell/Unit1.h"
+#include "shell/Version.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
 
@@ -276,6 +278,10 @@ int main(int argc, char** argv) {
     std::fputs(kCaptureUsage, stdout);
     return 0;
   }
+  if (options->Version) {
+    std::printf("orb-capture %s\n", kOrbVersion);
+    return 0;
+  }
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
   CatchStopSignals();
 
@@ -292,9 +298,9 @@ int main(int argc, char** argv) {
     AbandonOutputs(capture);
     return StopSignal() != 0 ? StoppedExitCode(StopSignal()) : 1;
   }
-  if (!options->Dir.empty() && chdir(options->Dir.c_str()) != 0) {
+  if (!EnterDataDir(options->Dir.empty() ? std::nullopt : std::optional(options->Dir), error)) {
     AbandonOutputs(capture);
-    Say("cannot enter \"" + options->Dir + "\": " + std::strerror(errno));
+    Say(error);
     return 1;
   }
 

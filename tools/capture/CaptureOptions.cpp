@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "shell/CommandLine.h"
 #include "shell/Unit1.h"
 
 const char* const kCaptureUsage =
@@ -14,7 +15,9 @@ const char* const kCaptureUsage =
     "  Runs the show without a display or a sound device, one 10 ms tick after\n"
     "  another on a virtual clock, and writes what the window shows and what\n"
     "  the music plays.\n"
-    "  --dir DIR       read \"orbtune.xm\" and \"end.bmp\" from DIR (default: .)\n"
+    "  --dir DIR       read \"orbtune.xm\" and \"end.bmp\" from DIR (default:\n"
+    "                  the first of ., $ORB_DATA_DIR, ../share/orb beside the\n"
+    "                  program and data/ beside it that holds both)\n"
     "  --raw PATH      write every presented frame as 640x480 rgb24, rows\n"
     "                  top-down, frame after frame\n"
     "  --wav PATH      write the music from its start to the end of the\n"
@@ -38,6 +41,7 @@ const char* const kCaptureUsage =
     "                  frame)\n"
     "  --ticks N       stop after N ticks (default: when the show ends)\n"
     "  --help          show this text\n"
+    "  --version       show the version\n"
     "  A PATH of - is standard output. A file is written under a temporary\n"
     "  name beside it and put in place when complete; a device, FIFO or\n"
     "  socket is written straight through (a video then as Matroska).\n"
@@ -69,33 +73,22 @@ std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
   TCaptureOptions o;
   std::string videoOption;  // the last option that shapes the video
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string attached;  // the value of --opt=value
-    bool hasAttached = false;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      attached = arg.substr(eq + 1);
-      hasAttached = true;
-      arg.resize(eq);
-    }
+    const TOption option = SplitOption(argv[i]);
+    const std::string& arg = option.Name;
+    std::string given;  // the option's value, once taken
     auto value = [&]() -> const char* {
-      if (hasAttached) {
-        hasAttached = false;
-        return attached.c_str();
-      }
-      if (i + 1 >= argc) {
-        Error = arg + " needs a value";
-        return nullptr;
-      }
-      return argv[++i];
+      const std::optional<std::string> v = TakeValue(option, argc, argv, i, Error);
+      if (!v) return nullptr;
+      given = *v;
+      return given.c_str();
     };
-    auto flag = [&] {
-      if (!hasAttached) return true;
-      Error = arg + " takes no value";
-      return false;
-    };
+    auto flag = [&] { return NoValue(option, Error); };
     if (arg == "--help" || arg == "-h") {
       if (!flag()) return std::nullopt;
       o.Help = true;
+    } else if (arg == "--version") {
+      if (!flag()) return std::nullopt;
+      o.Version = true;
     } else if (arg == "-y" || arg == "--overwrite") {
       if (!flag()) return std::nullopt;
       o.Overwrite = true;

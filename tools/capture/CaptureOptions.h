@@ -16,6 +16,7 @@ struct TCaptureOptions {
   TVideoSettings Video;
   bool Overwrite = false;  // replace existing files without asking
   bool Help = false;
+  bool Version = false;
 };
 
 // The longest closing linger accepted, in seconds.
