@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RatioTable.h"
+#include "ScaleBench.h"
 #include "ShowPoint.h"
 #include "geometry/Morph.h"
 #include "midas/MidasOutput.h"
@@ -220,8 +221,10 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
     reg(At("floor/wireframes", i), [wire](benchmark::State& s) {
       Floor(s, [wire] { FloorWire(wire); });
     });
+    // For information: the whole tick's goal is the capture against the
+    // plain show, which run.sh measures.
     rows.push_back({"whole tick " + At("", i).substr(1), At("tick", i), At("floor/tick", i),
-                    "memory floor", 3});
+                    "memory floor", 0});
     rows.push_back({"  wireframes (" + std::to_string(wire) + " px)", At("wireframes", i),
                     At("floor/wireframes", i), "memcpy of those px", 0});
   }
@@ -246,6 +249,7 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
   rows.push_back({"trail pair", "trail pair", "floor/trail pair writes", "memset of its writes", 3});
   rows.push_back({"DrawAt", "DrawAt", "floor/DrawAt", "memory floor", 0});
   rows.push_back({"DrawAt", "DrawAt", "SDL_BlitSurface", "SDL_BlitSurface", 0.75});
+  RegisterScaleBenchmarks(g_points[kPassPoint], rows);
 }
 }  // namespace
 

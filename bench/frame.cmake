@@ -4,6 +4,7 @@ find_package(benchmark REQUIRED)
 add_executable(orb-bench
   ${CMAKE_CURRENT_LIST_DIR}/FrameBench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShowPoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScaleBench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RatioTable.cpp)
 target_include_directories(orb-bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(orb-bench PRIVATE orb_shell orb_vcl benchmark::benchmark PkgConfig::SDL2)

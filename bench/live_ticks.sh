@@ -1,34 +1,57 @@
 #!/usr/bin/env bash
-# Runs the show once on a virtual X display and reports how well the live
-# window keeps its 10 ms tick: the mean period, the lateness of the ticks
-# against their due times, the CPU time the whole process takes per second of
-# animation, and how long the closing drain's polls take.
+# The live window's CPU use against a plain SDL2 port of the same show
+# (orb-plain-live), on a private virtual X display: the two run in turn,
+# show first, several times, and each writes its tick log. Printed:
+#   - the CPU time per tick of each over ticks 200 to 900, medians and
+#     ranges, and the ratio of the medians (goal: at most 1/3);
+#   - the X server's CPU share over the same ticks beside each (goal: no more
+#     while the show runs than while the port does);
+#   - the closing picture's length and CPU share in the show (goal: under 5%
+#     of one core);
+#   - for information, the show's tick period and lateness.
+# Both play the music through SDL's dummy audio driver, which pulls it at the
+# real rate, since a virtual display has no sound device; both draw through
+# the display's shared-memory image (SDL_FRAMEBUFFER_ACCELERATION=0).
 #
-#   bench/live_ticks.sh [build directory [data directory]]
+#   bench/live_ticks.sh [-n RUNS] [BUILD_DIR [DATA_DIR [orb options...]]]
 #
-# The build directory defaults to build, the data directory, from which the
-# show reads "orbtune.xm" and "end.bmp", to <build>/data. Needs Xvfb.
-# Goals: mean period within 1% of 10 ms, 99th percentile of lateness under
-# 2 ms, under 5% of one core while animating.
+# RUNS defaults to 5 alternations; BUILD_DIR to build, DATA_DIR, from which
+# both read "orbtune.xm" (and the show "end.bmp"), to BUILD_DIR/data. Options
+# such as --scale 2 go to the show alone.
+# Exit status: 0 all goals met, 3 a goal missed, 1 the measurement failed.
 set -euo pipefail
+runs=5
+if [[ "${1:-}" == "-n" ]]; then
+  runs=${2:?live_ticks: -n needs a number}
+  shift 2
+fi
+[[ "$runs" =~ ^[1-9][0-9]?$ ]] || { echo "live_ticks: -n takes 1 to 99 runs" >&2; exit 1; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-orb="$build/orb"
 data=$(cd "${2:-$build/data}" && pwd)
-[[ -x "$orb" ]] || { echo "live_ticks: no show at $orb; build first" >&2; exit 1; }
+shift $(( $# < 2 ? $# : 2 ))
+show_args=("$@")
+show="$build/orb"
+port="$build/bench/orb-plain-live"
+for exe in "$show" "$port"; do
+  [[ -x "$exe" ]] || { echo "live_ticks: no program at $exe; build first" >&2; exit 1; }
+done
 [[ -f "$data/end.bmp" ]] || { echo "live_ticks: no end.bmp in $data" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "live_ticks: Xvfb is not installed" >&2; exit 1; }
+hz=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
 xvfb_pid=
+child_pid=
 cleanup() {
+  [[ -n "$child_pid" ]] && kill "$child_pid" 2>/dev/null && wait "$child_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" \
   2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -38,36 +61,127 @@ done
 [[ -s "$work/display" ]] || { echo "live_ticks: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 display=":$(tr -d '[:space:]' <"$work/display")"
 
-set +e
-(cd "$data" && DISPLAY="$display" ORB_TICK_LOG="$work/ticks.log" "$orb")
-code=$?
-set -e
-echo "exit code: $code"
-[[ -s "$work/ticks.log" ]] || { echo "live_ticks: no tick log written" >&2; exit 1; }
+# Follows a tick log as it grows and, as the lines of ticks 200 and 900
+# come in, reads the X server's CPU time (clock ticks of user plus system
+# time; the fields after the command name, which may hold anything).
+watch_server() {
+  tail -n +1 -F --pid="$2" "$1" 2>/dev/null | awk -v stat="/proc/$xvfb_pid/stat" '
+    $1 == 200 || $1 == 900 {
+      line = ""
+      getline line < stat
+      close(stat)
+      sub(/^.*\) /, "", line)
+      split(line, f, " ")
+      print $1, f[12] + f[13]
+      if ($1 == 900) exit
+    }'
+}
 
-# The last tick holds the closing picture and its drain, so the animation is
-# measured from the first tick to the one before the last.
-awk '!/^#/' "$work/ticks.log" >"$work/ticks"
-last=$(tail -n 1 "$work/ticks" | cut -d' ' -f1)
-awk -v last="$last" '$1 < last { print ($3 - $2) / 1e6 }' "$work/ticks" |
-  sort -g >"$work/lateness"
-n=$(wc -l <"$work/lateness")
-p99=$(awk -v n="$n" 'NR == int(n * 0.99 + 0.999999) { print; exit }' "$work/lateness")
-pmax=$(tail -n 1 "$work/lateness")
-awk -v last="$last" -v p99="$p99" -v pmax="$pmax" '
-  $1 == 1 { s1 = $3; c1 = $5 }
-  $1 == last - 1 { s2 = $3; c2 = $5 }
-  $1 < last - 1 { inside += $6 - $5 }
-  $1 < last { work += ($4 - $3); late += ($3 - $2); n++ }
-  END {
-    span = s2 - s1
-    printf "ticks: %d (animation %d, then the closing tick)\n", last, last - 1
-    printf "mean period: %.4f ms\n", span / (last - 2) / 1e6
-    printf "lateness: mean %.3f ms, p99 %.3f ms, max %.3f ms\n", late / n / 1e6, p99, pmax
-    printf "time inside a tick: mean %.3f ms\n", work / n / 1e6
-    printf "CPU while animating: %.1f%% of one core (%.1f%% inside ticks, %.2f%% between them)\n",
-      100 * (c2 - c1) / span, 100 * inside / span, 100 * (c2 - c1 - inside) / span
-  }' "$work/ticks"
-awk '/^# polls/ { printf "closing drain: %d polls in %.2f s (%.2f us each)\n", $3, ($7 - $5) / 1e9, ($3 > 1 ? ($7 - $5) / ($3 - 1) / 1e3 : 0) }' \
-  "$work/ticks.log"
-exit "$code"
+# One run: the tick log and the server's CPU at ticks 200 and 900.
+run_one() {
+  local name=$1 exe=$2 i=$3
+  shift 3
+  local log="$work/$name.$i.log"
+  (cd "$data" && exec env DISPLAY="$display" SDL_AUDIODRIVER=dummy \
+    SDL_FRAMEBUFFER_ACCELERATION=0 ORB_TICK_LOG="$log" "$exe" "$@") >"$work/$name.$i.out" 2>&1 &
+  child_pid=$!
+  watch_server "$log" "$child_pid" >"$work/$name.$i.server" &
+  local watcher=$!
+  local code=0
+  wait "$child_pid" || code=$?
+  child_pid=
+  wait "$watcher" 2>/dev/null || true
+  if [[ $code -ne 0 ]]; then
+    echo "live_ticks: $(basename "$exe") ended with exit code $code:" >&2
+    tail -n 5 "$work/$name.$i.out" >&2
+    exit 1
+  fi
+  # cpu per tick (ms), its share of one core (%), the server's share (%).
+  awk -v hz="$hz" -v server="$work/$name.$i.server" '
+    BEGIN {
+      while ((getline l < server) > 0) { split(l, f, " "); x[f[1]] = f[2] }
+    }
+    !/^#/ { start[$1] = $3; end[$1] = $4; cpu[$1] = $5 }
+    END {
+      if (!(900 in cpu) || !(200 in cpu) || !(900 in x) || !(200 in x)) exit 1
+      span = (start[900] - start[200]) / 1e9
+      printf "%.4f %.3f %.3f\n", (cpu[900] - cpu[200]) / 700 / 1e6,
+        100 * (cpu[900] - cpu[200]) / 1e9 / span,
+        100 * (x[900] - x[200]) / hz / ((end[900] - end[200]) / 1e9)
+    }' "$log" >>"$work/$name.figures" ||
+    { echo "live_ticks: $name's run $i logged no ticks 200 to 900" >&2; exit 1; }
+}
+
+# The show's closing picture: the last tick holds it, from the load of
+# "end.bmp" through the message drain; it is on screen until the window is
+# hidden. Its length (s), the CPU share of that tick (%), and for information
+# the period (ms) and p99 lateness (ms) of ticks 200 to 900.
+show_extras() {
+  awk -v lateness="$work/lateness" '
+    /^# window hidden/ { hidden = $4 }
+    !/^#/ { n = $1; due[n] = $2; start[n] = $3; end[n] = $4; c0[n] = $5; c1[n] = $6 }
+    END {
+      last = n
+      if (hidden == "") hidden = end[last]
+      printf "%.3f %.2f %.4f", (hidden - start[last]) / 1e9,
+        100 * (c1[last] - c0[last]) / (end[last] - start[last]),
+        (start[900] - start[200]) / 700 / 1e6
+      for (k = 200; k <= 900; ++k) print (start[k] - due[k]) / 1e6 > lateness
+    }' "$1"
+  sort -g "$work/lateness" | awk '{ v[NR] = $1 } END { printf " %.3f\n", v[int(NR * 0.99 + 0.999999)] }'
+}
+
+echo "live window against the plain SDL2 port, $runs alternations on display $display"
+for i in $(seq "$runs"); do
+  run_one show "$show" "$i" "${show_args[@]}"
+  show_extras "$work/show.$i.log" >>"$work/show.extras"
+  run_one port "$port" "$i"
+  printf '  run %d: show %s ms a tick, port %s ms a tick\n' "$i" \
+    "$(tail -n 1 "$work/show.figures" | cut -d' ' -f1)" "$(tail -n 1 "$work/port.figures" | cut -d' ' -f1)"
+done
+
+# Median and range of one column of a figures file: "median (min-max)".
+stat_of() {
+  cut -d' ' -f"$2" "$1" | sort -g | awk '
+    { v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf "%s %s %s\n", m, v[1], v[NR] }'
+}
+read -r show_cpu show_cpu_lo show_cpu_hi < <(stat_of "$work/show.figures" 1)
+read -r port_cpu port_cpu_lo port_cpu_hi < <(stat_of "$work/port.figures" 1)
+read -r show_share show_share_lo show_share_hi < <(stat_of "$work/show.figures" 2)
+read -r port_share port_share_lo port_share_hi < <(stat_of "$work/port.figures" 2)
+read -r show_x show_x_lo show_x_hi < <(stat_of "$work/show.figures" 3)
+read -r port_x port_x_lo port_x_hi < <(stat_of "$work/port.figures" 3)
+read -r close_len close_len_lo close_len_hi < <(stat_of "$work/show.extras" 1)
+read -r close_cpu close_cpu_lo close_cpu_hi < <(stat_of "$work/show.extras" 2)
+paste -d' ' "$work/show.figures" "$work/port.figures" | awk '{ print $1 / $4 }' >"$work/pairs"
+read -r pair pair_lo pair_hi < <(stat_of "$work/pairs" 1)
+read -r period period_lo period_hi < <(stat_of "$work/show.extras" 3)
+read -r late late_lo late_hi < <(stat_of "$work/show.extras" 4)
+
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "MISSED") }'; }
+ratio=$(awk -v a="$show_cpu" -v b="$port_cpu" 'BEGIN { printf "%.3f", a / b }')
+live_goal=$(verdict "$ratio" 0.3333)
+server_goal=$(verdict "$show_x" "$port_x")
+close_goal=$(awk -v a="$close_cpu" 'BEGIN { print (a < 5 ? "met" : "MISSED") }')
+
+echo
+echo "medians over ticks 200-900 (range)"
+printf '  show: %.3f ms CPU a tick (%.3f-%.3f), %.1f%% of one core (%.1f-%.1f)\n' \
+  "$show_cpu" "$show_cpu_lo" "$show_cpu_hi" "$show_share" "$show_share_lo" "$show_share_hi"
+printf '  port: %.3f ms CPU a tick (%.3f-%.3f), %.1f%% of one core (%.1f-%.1f)\n' \
+  "$port_cpu" "$port_cpu_lo" "$port_cpu_hi" "$port_share" "$port_share_lo" "$port_share_hi"
+printf '  X server: %.1f%% of one core while the show runs (%.1f-%.1f), %.1f%% while the port runs (%.1f-%.1f)\n' \
+  "$show_x" "$show_x_lo" "$show_x_hi" "$port_x" "$port_x_lo" "$port_x_hi"
+printf '  show / port run by run, for information: %.3f (%.3f-%.3f)\n' "$pair" "$pair_lo" "$pair_hi"
+printf '  show, for information: period %.4f ms (%.4f-%.4f), p99 lateness %.3f ms (%.3f-%.3f)\n' \
+  "$period" "$period_lo" "$period_hi" "$late" "$late_lo" "$late_hi"
+echo "goals"
+printf '  live CPU: show / port %.3f, goal <= 0.333: %s\n' "$ratio" "$live_goal"
+printf '  X server: show %.1f%% against port %.1f%%, goal show <= port: %s\n' \
+  "$show_x" "$port_x" "$server_goal"
+printf '  closing picture: %.2f%% of one core (%.2f-%.2f) for %.2f s (%.2f-%.2f), goal < 5%%: %s\n' \
+  "$close_cpu" "$close_cpu_lo" "$close_cpu_hi" "$close_len" "$close_len_lo" "$close_len_hi" \
+  "$close_goal"
+[[ "$live_goal$server_goal$close_goal" == metmetmet ]] || exit 3

@@ -1,16 +1,50 @@
-#!/bin/sh
-# Builds the benchmarks and runs them on one core, then prints the table of
-# ratios; exit status 3 means a goal was missed.
-#   bench/run.sh [build-dir] [extra benchmark flags...]
-set -eu
+#!/usr/bin/env bash
+# Builds the benchmarks and measures the speed goals, each against its
+# yardstick run side by side in turn:
+#   1. capture: the whole show "orb-capture --raw" against the plain show
+#      (orb-plain-capture), both on one core, RUNS alternations after a
+#      warm-up; the plain's time over the show's, pair by pair (goal: at
+#      least 6), once the plain frames are checked to be the show's;
+#   2. live: live_ticks.sh, the live window's CPU against the plain SDL2
+#      port (goal: at most a third) with the X server's share beside it;
+#   3. the closing picture's CPU share and length (from the same runs);
+#   4. the table of the frame's passes against their memory floors and
+#      SDL's blit (orb-bench, on the same core).
+# At the end one line per goal says met or MISSED.
+#
+#   bench/run.sh [-n RUNS] [BUILD_DIR] [extra orb-bench flags...]
+#
+# RUNS defaults to 5, BUILD_DIR to build (relative to where the command
+# runs). Exit status: 0 every goal met, 3 a goal missed, 1 something could
+# not be measured.
+set -euo pipefail
+runs=5
+if [[ "${1:-}" == "-n" ]]; then
+  runs=${2:?run.sh: -n needs a number}
+  shift 2
+fi
+[[ "$runs" =~ ^[1-9][0-9]?$ ]] || { echo "run.sh: -n takes 1 to 99 runs" >&2; exit 1; }
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+build_arg=${1:-"$here/build"}
 [ $# -gt 0 ] && shift
-cmake -S "$here" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target orb-bench orb-capture >/dev/null
+# A build folder made by another generator is kept as it is.
+generator=()
+[[ -f "$build_arg/CMakeCache.txt" ]] || generator=(-G Ninja)
+cmake -S "$here" -B "$build_arg" "${generator[@]}" >/dev/null
+cmake --build "$build_arg" --target orb-bench orb-capture orb-plain-capture orb orb-plain-live \
+  orb_end_picture orb-tune >/dev/null
+build=$(cd "$build_arg" && pwd)
+data="$build/data"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The captures write into a null device of their own.
+sink="$work/null"
+mknod "$sink" c 1 3 2>/dev/null || sink=/dev/null
+
 # One core, the idlest over half a second, so that other work on a shared
 # machine disturbs the figures as little as it can.
-core=$(( $(nproc) - 1 ))
+core=$(($(nproc) - 1))
 if [ -r /proc/stat ]; then
   a=$(grep '^cpu[0-9]' /proc/stat)
   sleep 0.5
@@ -20,14 +54,101 @@ if [ -r /proc/stat ]; then
     END { best = -1; for (c in idle) if (idle[c] > best) { best = idle[c]; pick = c }
           sub("cpu", "", pick); print pick }')
 fi
-pin=""
-command -v taskset >/dev/null 2>&1 && pin="taskset -c $core"
+pin=()
+command -v taskset >/dev/null 2>&1 && pin=(taskset -c "$core")
 echo "cores: $(nproc); pinned to core $core"
-# The data directory holds the show's files, so the whole show below can end.
-cd "$build/data"
-status=0
-$pin "$build/bench/orb-bench" --benchmark_min_time=0.05 --benchmark_min_warmup_time=0.05 --benchmark_repetitions=7 "$@" || status=$?
+
+verdicts=()
+failed=0
+goal() { verdicts+=("$(printf '%-22s %s' "$1" "$2")"); }
+
+# --- 1. The capture against the plain show ----------------------------------
 echo
-echo "whole show, captured to /dev/null (1023 ticks; real time is 10.23 s):"
-$pin "$build/orb-capture" --raw /dev/null
-exit $status
+echo "1. capture: the whole show --raw against the plain show, $runs alternations"
+TIMEFORMAT='%3R %3U %3S'
+# Appends "wall user sys" of one run of the command to the file Into.
+timed() {
+  local label=$1 into=$2 code=0
+  shift 2
+  { time "$@" >>"$work/capture.out" 2>&1 || code=$?; } 2>>"$into"
+  [[ $code -eq 0 ]] && return 0
+  echo "run.sh: $label ended with exit code $code:" >&2
+  tail -n 3 "$work/capture.out" >&2
+  return 1
+}
+# Both from the data directory, where the whole show finds its files.
+capture_pair() {
+  (cd "$data" && timed orb-capture "$1.show" "${pin[@]}" "$build/orb-capture" --raw "$sink") &&
+    (cd "$data" && timed orb-plain-capture "$1.plain" "${pin[@]}" \
+      "$build/bench/orb-plain-capture" --raw "$sink")
+}
+capture_goal="1 capture"
+if ! "$here/bench/same_frames.sh" "$build"; then
+  failed=1
+  goal "$capture_goal" "not measured (the plain frames differ)"
+else
+  ok=1
+  capture_pair "$work/warmup" || ok=0
+  for _ in $(seq "$runs"); do
+    ((ok)) && { capture_pair "$work/t" || ok=0; }
+  done
+  if ((ok)); then
+    paste -d' ' "$work/t.plain" "$work/t.show" | awk -v out="$work/capture.ratio" '
+      function med(a, n,   i, j, t) {  # sorts a in place
+        for (i = 2; i <= n; ++i)
+          for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+      }
+      { p[NR] = $1; pc[NR] = $2 + $3; s[NR] = $4; sc[NR] = $5 + $6; r[NR] = $1 / $4 }
+      END {
+        n = NR
+        ms = med(s, n); mp = med(p, n); mr = med(r, n)
+        printf "  show:  %.3f s wall (%.3f-%.3f), %.0f times real time (10.23 s)\n", ms, s[1], s[n], 10.23 / ms
+        printf "  plain: %.3f s wall (%.3f-%.3f)\n", mp, p[1], p[n]
+        printf "  CPU medians: show %.3f s, plain %.3f s\n", med(sc, n), med(pc, n)
+        printf "  plain / show, pair by pair: %.2f (%.2f-%.2f)\n", mr, r[1], r[n]
+        print mr > out
+      }'
+    goal "$capture_goal" "$(awk -v r="$(cat "$work/capture.ratio")" \
+        'BEGIN { printf "plain / show %.2f, goal >= 6: %s", r, (r >= 6 ? "met" : "MISSED") }')"
+  else
+    failed=1
+    goal "$capture_goal" "not measured (a capture failed)"
+  fi
+fi
+
+# --- 2 and 3. The live window against the plain port --------------------------
+echo
+echo "2. live window against the plain SDL2 port (and 3. the closing picture)"
+code=0
+"$here/bench/live_ticks.sh" -n "$runs" "$build" | tee "$work/live.out" || code=$?
+# The verdict lines of live_ticks.sh, "  <what>: <figures>: met|MISSED".
+pick() { sed -n "s/^  $1: \(.*: \(met\|MISSED\)\)\$/\1/p" "$work/live.out"; }
+if [[ $code -eq 0 || $code -eq 3 ]]; then
+  goal "2 live CPU" "$(pick 'live CPU')"
+  goal "2 X server" "$(pick 'X server')"
+  goal "3 closing picture" "$(pick 'closing picture')"
+else
+  failed=1
+  goal "2 and 3 live window" "not measured (live_ticks.sh failed)"
+fi
+
+# --- 4. The frame's passes -------------------------------------------------------
+echo
+echo "4. the frame's passes (orb-bench, fastest of 7 repetitions)"
+# The data directory holds the show's files, so the show it starts can end.
+code=0
+(cd "$data" && "${pin[@]}" "$build/bench/orb-bench" --benchmark_min_time=0.05 \
+  --benchmark_min_warmup_time=0.05 --benchmark_repetitions=7 "$@") || code=$?
+case $code in
+  0) goal "4 pass table" "the rows with a goal: met" ;;
+  3) goal "4 pass table" "the rows with a goal: MISSED (see the rows marked so)" ;;
+  *) failed=1; goal "4 pass table" "not measured (orb-bench failed)" ;;
+esac
+
+echo
+echo "goals"
+printf '  %s\n' "${verdicts[@]}"
+((failed)) && exit 1
+printf '%s\n' "${verdicts[@]}" | grep -q 'MISSED' && exit 3
+exit 0

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the show (installing what is missing) and runs it from the directory
-# that holds its music module and closing picture.
+# Builds the show's programs (installing what is missing) and runs the show,
+# from wherever it is called; it finds its data beside the program. Options
+# go to orb: scripts/run-show.sh --fullscreen
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh"
-cd "$top/build/data"
-exec "$top/build/orb"
+"$top/scripts/setup.sh" --programs
+exec "$top/build/orb" "$@"

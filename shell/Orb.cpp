@@ -1,18 +1,47 @@
 // Program entry of the show on the user's display; the orderly exit follows
 // the program's body.
 #include <cstdio>
+#include <cstdlib>
 
+#include "Icon.h"
 #include "midas/MidasOutput.h"
+#include "shell/DataDir.h"
+#include "shell/OrbOptions.h"
 #include "shell/Program.h"
+#include "shell/Version.h"
 #include "vcl/Live.h"
 #include "vcl/System.h"
 
-int main() {
+int main(int argc, char** argv) {
   std::string error;
+  std::optional<TOrbOptions> options = ParseOrbOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "orb: %s\n%s", error.c_str(), kOrbUsage);
+    return 2;
+  }
+  if (options->Help) {
+    std::fputs(kOrbUsage, stdout);
+    return 0;
+  }
+  if (options->Version) {
+    std::printf("orb %s\n", kOrbVersion);
+    return 0;
+  }
+  if (!TakeScreensaverWindow(*options, std::getenv("XSCREENSAVER_WINDOW"), error)) {
+    std::fprintf(stderr, "orb: %s\n", error.c_str());
+    return 1;
+  }
+  options->Display.Icon = DrawIcon(kWindowIconSize);
+  options->Display.IconSize = kWindowIconSize;
   // The music calls go into the opt-in tick log, for the tests of the exit.
-  std::unique_ptr<TBackend> backend = OpenLiveBackend(error, MidasCallLog);
+  std::unique_ptr<TBackend> backend = OpenLiveBackend(error, options->Display, MidasCallLog);
   if (!backend) {
     std::fprintf(stderr, "orb: cannot show the window: %s\n", error.c_str());
+    return 1;
+  }
+  // Only now: the tick log's path means what it says where orb was started.
+  if (!EnterDataDir(std::nullopt, error)) {
+    std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
   return RunProgram(*backend, OrbProgram);

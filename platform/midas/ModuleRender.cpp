@@ -9,9 +9,13 @@
 openmpt_module* OpenModule(const std::vector<std::uint8_t>& Bytes) {
   if (Bytes.empty()) return nullptr;
   int error = 0;
-  return openmpt_module_create_from_memory2(
+  openmpt_module* module = openmpt_module_create_from_memory2(
       Bytes.data(), Bytes.size(), openmpt_log_func_silent, nullptr,
       openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
+  // The 16-bit output is dithered from a random seed by default; without it
+  // the same module gives the same samples on every run and every machine.
+  if (module != nullptr) openmpt_module_ctl_set_integer(module, "dither", 0);
+  return module;
 }
 
 void StartModule(openmpt_module* Module, bool Loop) {

@@ -8,7 +8,8 @@
 struct openmpt_module;
 
 // A decoder for Bytes, or nullptr when they are not a module libopenmpt
-// can play. Nothing is printed either way.
+// can play. Nothing is printed either way. Its sound is not dithered, so it
+// is the same from run to run.
 openmpt_module* OpenModule(const std::vector<std::uint8_t>& Bytes);
 
 // Back to the start; with Loop the module repeats for ever, seamlessly.

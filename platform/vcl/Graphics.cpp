@@ -18,23 +18,48 @@ TBitmap::~TBitmap() {
   if (loan_ != nullptr) loan_->borrower_ = nullptr;
 }
 
-void TBitmap::MoveTo(std::uint32_t* Memory) {
-  if (Memory == Pixels()) return;
-  std::copy(Pixels(), Pixels() + pixels_.size(), Memory);
-  canvas_.dc_.Pixels = Memory;
+void TBitmap::MoveTo(std::uint32_t* Memory, int Pitch, int Scale) {
+  TDeviceContext& dc = canvas_.dc_;
+  if (Memory == dc.Pixels && Pitch == dc.Pitch && Scale == dc.Scale) return;
+  if (dc.Scale == 1 && Scale == 1 && dc.Pitch == width_ && Pitch == width_) {
+    std::copy(dc.Pixels, dc.Pixels + pixels_.size(), Memory);
+  } else {
+    // Each pixel from the top-left of its block where it is, into a whole
+    // block where it goes.
+    for (int y = 0; y < height_; ++y) {
+      const std::uint32_t* from = dc.Pixels + static_cast<std::ptrdiff_t>(y) * dc.Scale * dc.Pitch;
+      std::uint32_t* to = Memory + static_cast<std::ptrdiff_t>(y) * Scale * Pitch;
+      for (int x = 0; x < width_; ++x)
+        std::fill(to + x * Scale, to + (x + 1) * Scale, from[x * dc.Scale]);
+      for (int k = 1; k < Scale; ++k) std::copy(to, to + width_ * Scale, to + k * Pitch);
+    }
+  }
+  dc.Pixels = Memory;
+  dc.Pitch = Pitch;
+  dc.Scale = Scale;
 }
 
 void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory) {
+  Lend(Bitmap, Memory, Bitmap.Width(), 1);
+}
+
+void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale) {
   Revoke();
   if (Bitmap.loan_ != nullptr) Bitmap.loan_->Revoke();
-  Bitmap.MoveTo(Memory);
+  Bitmap.MoveTo(Memory, Pitch, Scale);
   Bitmap.loan_ = this;
   borrower_ = &Bitmap;
 }
 
+bool TPixelLoan::Holds(const TBitmap& Bitmap, const std::uint32_t* Memory, int Pitch,
+                       int Scale) const {
+  const TDeviceContext& dc = Bitmap.Place();
+  return Holds(Bitmap) && dc.Pixels == Memory && dc.Pitch == Pitch && dc.Scale == Scale;
+}
+
 void TPixelLoan::Revoke() {
   if (borrower_ == nullptr) return;
-  borrower_->MoveTo(borrower_->pixels_.data());
+  borrower_->MoveTo(borrower_->pixels_.data(), borrower_->width_, 1);
   borrower_->loan_ = nullptr;
   borrower_ = nullptr;
 }

@@ -43,9 +43,15 @@ class TPixelLoan {
   // are copied there and the canvas draws there from now on. An earlier loan
   // of this one or of the bitmap's is revoked first.
   void Lend(TBitmap& Bitmap, std::uint32_t* Memory);
+  // The same in a magnified surface: each pixel a Scale by Scale block, rows
+  // of the surface Pitch words apart, Memory at the bitmap's top-left. The
+  // canvas then draws at that scale, and the pixels come home one a block.
+  void Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale);
   void Revoke();
   // Whether Bitmap's pixels live in this loan's memory now; whether any do.
   bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }
+  // Whether they live there at that place and scale.
+  bool Holds(const TBitmap& Bitmap, const std::uint32_t* Memory, int Pitch, int Scale) const;
   bool Lent() const { return borrower_ != nullptr; }
 
  private:
@@ -62,14 +68,18 @@ class TBitmap : public TObject {
   ~TBitmap() override;
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Where the pixels are now: the bitmap's own memory, or a loan's.
+  // Where the pixels are now: the bitmap's own memory, or a loan's, laid
+  // out as the canvas's device context says (rows Width apart, unscaled,
+  // unless on a magnified loan).
   std::uint32_t* Pixels() { return canvas_.dc_.Pixels; }
   const std::uint32_t* Pixels() const { return canvas_.dc_.Pixels; }
   TCanvas* Canvas() { return &canvas_; }
 
  private:
   friend class TPixelLoan;
-  void MoveTo(std::uint32_t* Memory);  // copies the pixels, then draws there
+  // Copies the pixels there, then draws there.
+  void MoveTo(std::uint32_t* Memory, int Pitch, int Scale);
+  const TDeviceContext& Place() const { return canvas_.dc_; }
 
   int width_, height_;
   std::vector<std::uint32_t> pixels_;  // own memory, in use while not on loan

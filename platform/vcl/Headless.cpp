@@ -9,7 +9,14 @@ void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
     throw Exception("Cannot create a window of that size");
   loan_.Revoke();
   desc_ = Desc;
-  window_.assign(static_cast<std::size_t>(Desc.Width) * Desc.Height, Desc.Color);
+  width_ = Desc.Width;
+  height_ = Desc.Height;
+  if (Magnified()) {
+    width_ = ViewWidth > 0 ? ViewWidth : Desc.Width * ViewScale;
+    height_ = ViewHeight > 0 ? ViewHeight : Desc.Height * ViewScale;
+    place_ = PlaceForm(width_, height_, Desc.Width, Desc.Height, ViewScale);
+  }
+  window_.assign(static_cast<std::size_t>(width_) * height_, Desc.Color);
 }
 
 void THeadlessBackend::DestroyWindow() {
@@ -19,6 +26,12 @@ void THeadlessBackend::DestroyWindow() {
 
 void THeadlessBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (window_.empty()) return;
+  if (Magnified()) {
+    PaintScaled(loan_, window_.data(), width_, height_, width_, Picture, Background,
+                desc_.Width, desc_.Height, place_, clBlack);
+    if (OnPaint) OnPaint(window_.data(), width_, height_, ticks_);
+    return;
+  }
   // A picture the window's size moves into the window's memory and is drawn
   // there from then on, so no paint copies it.
   if (Picture != nullptr && Picture->Width() == desc_.Width &&

@@ -23,6 +23,13 @@ class THeadlessBackend : public TBackend {
       OnErrorReport;
   // The loop ends by itself after this many ticks; negative: never.
   std::int64_t TickLimit = -1;
+  // Shows the form magnified, as the live window's scaled modes do, when
+  // either is set before the window is made: in a window ViewWidth by
+  // ViewHeight (0: the form's size times ViewScale), at ViewScale (0: the
+  // largest whole scale that fits), centred, black around it. Both 0: the
+  // window is the form's own.
+  int ViewScale = 0;
+  int ViewWidth = 0, ViewHeight = 0;
 
   void CreateWindow(const TWindowDesc& Desc) override;
   void ShowWindow() override { shown_ = true; }
@@ -38,9 +45,15 @@ class THeadlessBackend : public TBackend {
   bool Shown() const { return shown_; }
   std::int64_t Ticks() const { return ticks_; }
   const std::vector<std::uint32_t>& Window() const { return window_; }
+  int WindowWidth() const { return width_; }
+  int WindowHeight() const { return height_; }
 
  private:
+  bool Magnified() const { return ViewScale > 0 || ViewWidth > 0; }
+
   TWindowDesc desc_;
+  int width_ = 0, height_ = 0;  // the window's, pixels
+  TPlacement place_;
   bool shown_ = false;
   std::int64_t ticks_ = 0;
   std::vector<std::uint32_t> window_;

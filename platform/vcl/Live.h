@@ -1,6 +1,7 @@
 // The backend on the user's display: a real window, a 10 ms timer in the
 // event loop, and message boxes.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,10 +14,34 @@
 // goes if the window never was.
 using TExitNotes = std::function<std::vector<std::string>()>;
 
+// How the window shows the form. Every mode but the first draws the
+// picture at a whole-number scale, each of its pixels a block of one colour,
+// centred, with black around it where the window is larger; Esc and q then
+// end the show as a close request does.
+enum class TDisplayMode {
+  Window,      // the form's window as designed, keys ignored
+  Scaled,      // a borderless window Scale times the form's size, centred
+  Fullscreen,  // the whole screen at the largest scale that fits, no pointer
+  Foreign,     // an existing X window (a screen saver's), the largest scale that fits
+};
+
+constexpr int kMaxScale = 8;
+
+struct TLiveDisplay {
+  TDisplayMode Mode = TDisplayMode::Window;
+  int Scale = 1;               // Scaled: 1 to kMaxScale
+  unsigned long WindowId = 0;  // Foreign: the X window
+  // The window's icon, IconSize by IconSize 0xAARRGGBB words, rows top-down;
+  // none when empty.
+  std::vector<std::uint32_t> Icon;
+  int IconSize = 0;
+};
+
 // Opens the display. On failure returns null and says why in Error. From
 // here on SIGINT, SIGTERM and SIGHUP end the show through the orderly exit,
 // also while an error report is up, a window destroyed by another client is
 // taken as a close request, and a display that goes away ends it with a
 // message and a non-zero exit code.
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error,
+                                          const TLiveDisplay& Display = {},
                                           TExitNotes ExitNotes = nullptr);

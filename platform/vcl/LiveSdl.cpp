@@ -17,6 +17,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Live.h"
 #include "vcl/LiveReport.h"
+#include "vcl/LiveScaled.h"
 #include "vcl/LiveSchedule.h"
 #include "vcl/LiveTickLog.h"
 #include "vcl/LiveX11.h"
@@ -69,8 +70,8 @@ struct TTimerSlot {
 
 class TLiveBackend final : public TBackend {
  public:
-  explicit TLiveBackend(TExitNotes Notes)
-      : start_(TClock::now()), notes_(std::move(Notes)) {}
+  TLiveBackend(TLiveDisplay Display, TExitNotes Notes)
+      : start_(TClock::now()), display_(std::move(Display)), notes_(std::move(Notes)) {}
   ~TLiveBackend() override;
 
   void CreateWindow(const TWindowDesc& Desc) override;
@@ -90,6 +91,8 @@ class TLiveBackend final : public TBackend {
         .count();
   }
   SDL_Surface* WindowSurface();
+  void CreateMagnifiedWindow(const TWindowDesc& Desc);
+  void SetIcon();
   void Repaint(bool SizeChanged);
   void RequestClose(TApplication& App);
   void HandleEvent(TApplication& App, const SDL_Event& Event);
@@ -100,7 +103,9 @@ class TLiveBackend final : public TBackend {
   void WriteExitNotes();
 
   const TClock::time_point start_;
+  const TLiveDisplay display_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<TScaledView> view_;  // in every mode but the form's own window
   TColor background_ = clBtnFace;
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
   // The picture drawn in the window surface's own memory, if any, and the
@@ -132,6 +137,11 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
   if (window_ != nullptr) throw Exception("The window exists already");
   if (Desc.Width <= 0 || Desc.Height <= 0)
     throw Exception("Cannot create a window of that size");
+  if (display_.Mode != TDisplayMode::Window) {
+    CreateMagnifiedWindow(Desc);
+    background_ = Desc.Color;
+    return;
+  }
   int left = Desc.Left, top = Desc.Top;
   if (Desc.ScreenCenter) {
     SDL_Rect screen{};
@@ -149,7 +159,58 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   background_ = Desc.Color;
   SetServerBackground(window_, Desc.Color);
+  SetIcon();
   WatchForTheWindowsEnd(window_);
+}
+
+// Fixed scale in a window of its own, or the largest that fits the whole
+// screen or a window made by another program.
+void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
+  SDL_Window* window = nullptr;
+  int scale = 0;
+  if (display_.Mode == TDisplayMode::Foreign) {
+    window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
+  } else {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0)
+      throw Exception(std::string("Cannot read the screen's size: ") + SDL_GetError());
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    int w = screen.w, h = screen.h;
+    if (display_.Mode == TDisplayMode::Fullscreen) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+      scale = display_.Scale;
+      w = Desc.Width * scale;
+      h = Desc.Height * scale;
+    }
+    window = SDL_CreateWindow(Desc.Caption.c_str(), screen.x + CentredOrigin(screen.w, w),
+                              screen.y + CentredOrigin(screen.h, h), w, h, flags);
+  }
+  if (window == nullptr)
+    throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  // The renderer may have to make the window anew; what is set on it comes after.
+  view_ = std::make_unique<TScaledView>(window, Desc.Width, Desc.Height, scale);
+  window_ = window;
+  log_.Note(view_->OnGraphicsCard() ? "magnified by the renderer" : "magnified by the processor");
+  if (display_.Mode != TDisplayMode::Foreign) {
+    SetServerBackground(window_, clBlack);
+    SetIcon();
+  }
+  if (display_.Mode == TDisplayMode::Fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  WatchForTheWindowsEnd(window_);
+}
+
+void TLiveBackend::SetIcon() {
+  if (display_.Icon.empty() ||
+      display_.Icon.size() != static_cast<std::size_t>(display_.IconSize) * display_.IconSize)
+    return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(display_.Icon.data()), display_.IconSize, display_.IconSize,
+      32, display_.IconSize * static_cast<int>(sizeof(std::uint32_t)),
+      SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void TLiveBackend::ShowWindow() {
@@ -167,6 +228,7 @@ void TLiveBackend::DestroyWindow() {
   if (window_ == nullptr) return;
   loan_.Revoke();  // the surface goes with the window
   ForgetADestroyedWindow();
+  view_.reset();
   SDL_DestroyWindow(window_);
   EndTheWindowWatch();
   window_ = nullptr;
@@ -192,6 +254,10 @@ void TLiveBackend::WriteExitNotes() {
 
 void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (window_ == nullptr || TheWindowWasDestroyed()) return;
+  if (view_ != nullptr) {
+    background_ = Background;
+    return view_->Paint(Picture, Background);
+  }
   SDL_Surface* surface = WindowSurface();
   if (surface == nullptr) return;
   background_ = Background;
@@ -248,6 +314,7 @@ SDL_Surface* TLiveBackend::WindowSurface() {
 // next paint.
 void TLiveBackend::Repaint(bool SizeChanged) {
   if (window_ == nullptr) return;
+  if (view_ != nullptr) return view_->Repaint(SizeChanged);
   if (SizeChanged) {
     SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return;
@@ -289,6 +356,12 @@ void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
       // Alt+F4 asks to close the window even where no window manager
       // takes it; no other key does anything.
       if (Event.key.keysym.sym == SDLK_F4 && (Event.key.keysym.mod & KMOD_ALT) &&
+          App.MainForm != nullptr)
+        App.MainForm->Close();
+      // The magnified modes own the screen, or most of it: Esc and q are the
+      // way out.
+      if ((display_.Mode == TDisplayMode::Scaled || display_.Mode == TDisplayMode::Fullscreen) &&
+          (Event.key.keysym.sym == SDLK_ESCAPE || Event.key.keysym.sym == SDLK_q) &&
           App.MainForm != nullptr)
         App.MainForm->Close();
       break;
@@ -431,6 +504,8 @@ bool OpenDisplay(std::string& Error) {
     // Wayland only where one is named: probing for it elsewhere prints noise.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "x11,wayland" : "x11");
   }
+  // The window's class, which desktops match the program's entry and icon by.
+  SDL_SetHint(SDL_HINT_APP_NAME, "orb");
   // An ordinary application window: the screen saver may still come on.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window surface is the display's own shared-memory image, pixel for
@@ -452,7 +527,8 @@ bool OpenDisplay(std::string& Error) {
 }
 }  // namespace
 
-std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, TExitNotes ExitNotes) {
+std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay& Display,
+                                          TExitNotes ExitNotes) {
   // Held from the first moment until SDL's handlers are in place, then let
   // in, even where the parent had blocked them: a request that came in
   // meanwhile is then taken as a quit event, in order.
@@ -461,6 +537,11 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, TExitNotes ExitNot
   if (ready) TakeHangUp(true);
   HoldEndSignals(false);
   if (!ready) return nullptr;
+  if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
+    Error = "the display has no window " + std::to_string(Display.WindowId);
+    SDL_QuitSubSystem(kSubsystems);
+    return nullptr;
+  }
   EndWhenTheDisplayGoes();
-  return std::make_unique<TLiveBackend>(std::move(ExitNotes));
+  return std::make_unique<TLiveBackend>(Display, std::move(ExitNotes));
 }

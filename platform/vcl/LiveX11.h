@@ -25,3 +25,8 @@ void EndWhenTheDisplayGoes();
 void WatchForTheWindowsEnd(SDL_Window* Window);
 bool TheWindowWasDestroyed();
 void EndTheWindowWatch();
+
+// Whether the X display has a window of this id: asked on a connection of
+// its own with the errors caught, since Xlib's default for a window that is
+// not there ends the process.
+bool ForeignWindowExists(unsigned long Id);

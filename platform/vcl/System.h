@@ -2,6 +2,7 @@
 #pragma once
 #include <exception>
 #include <functional>
+#include <string>
 #include <type_traits>
 
 class TBackend;
@@ -26,3 +27,7 @@ static_assert(!std::is_base_of_v<std::exception, EHalt>,
 // returned, 0 when the body ends normally. An error escaping the body is
 // reported and gives exit code 1.
 int RunProgram(TBackend& Backend, const std::function<void()>& Body);
+
+// The full path of the running program's file, as the runtime's ParamStr(0)
+// gives it, links resolved; empty when the system cannot tell.
+std::string ModuleFileName();

@@ -1,5 +1,6 @@
 #include "win32/PaletteBlit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -52,4 +53,33 @@ void PaletteBlitRowPairs(const std::uint8_t* src, std::uint32_t* dst, int count,
     StorePair(dst + i + 6, first[v & 0xFF] | second[v >> 8]);
   }
   for (; i < count; ++i) dst[i] = lut.Colors[src[i]];
+}
+
+namespace {
+// A colour as both pixels of a pair: the same whatever the byte order.
+inline std::uint64_t Twice(std::uint32_t c) { return std::uint64_t{c} << 32 | c; }
+
+template <int Scale>
+void BlitScaled(const std::uint8_t* src, std::uint32_t* dst, int count,
+                const std::uint32_t* colors) {
+  for (int i = 0; i < count; ++i, dst += Scale) {
+    const std::uint32_t c = colors[src[i]];
+    const std::uint64_t pair = Twice(c);
+    for (int k = 0; k + 2 <= Scale; k += 2) StorePair(dst + k, pair);
+    if constexpr (Scale % 2 == 1) dst[Scale - 1] = c;
+  }
+}
+}  // namespace
+
+void PaletteBlitRowScaled(const std::uint8_t* src, std::uint32_t* dst, int count,
+                          const TPairLut& lut, int scale) {
+  switch (scale) {
+    case 1: return PaletteBlitRowPairs(src, dst, count, lut);
+    case 2: return BlitScaled<2>(src, dst, count, lut.Colors);
+    case 3: return BlitScaled<3>(src, dst, count, lut.Colors);
+    case 4: return BlitScaled<4>(src, dst, count, lut.Colors);
+    default:
+      for (int i = 0; i < count; ++i, dst += scale)
+        std::fill(dst, dst + scale, lut.Colors[src[i]]);
+  }
 }

@@ -20,3 +20,8 @@ void MakePairLut(const std::uint32_t* lut, TPairLut& Out);
 // The same result as PaletteBlitRow with Out's colours, two pixels a store.
 void PaletteBlitRowPairs(const std::uint8_t* src, std::uint32_t* dst, int count,
                          const TPairLut& lut);
+
+// The same colours, each pixel written Scale times side by side: one row of
+// a picture magnified Scale times, Count * Scale words. Scale from 1 up.
+void PaletteBlitRowScaled(const std::uint8_t* src, std::uint32_t* dst, int count,
+                          const TPairLut& lut, int scale);

@@ -5,6 +5,27 @@
 #include "win32/PaletteBlit.h"
 #include "win32/Win32.h"
 
+namespace {
+// Each source row is looked up once into the first of its Scale device rows,
+// magnified as it goes, and that row is copied into the others while it is
+// still in the cache: one pass over the picture.
+void DrawMagnified(const std::uint8_t* base, long long stride, bool topDown,
+                   long long dibHeight, long long srcLeft, long long srcTop,
+                   long long dstLeft, long long dstTop, long long width, long long height,
+                   const TDeviceContext& dc, const TPairLut& pairs) {
+  const long long scale = dc.Scale;
+  const std::size_t rowBytes = static_cast<std::size_t>(width * scale) * sizeof(std::uint32_t);
+  for (long long r = 0; r < height; ++r) {
+    const long long imageRow = srcTop + r;
+    const long long memRow = topDown ? imageRow : dibHeight - 1 - imageRow;
+    std::uint32_t* first = dc.Pixels + (dstTop + r) * scale * dc.Pitch + dstLeft * scale;
+    PaletteBlitRowScaled(base + memRow * stride + srcLeft, first, static_cast<int>(width),
+                         pairs, static_cast<int>(scale));
+    for (long long k = 1; k < scale; ++k) std::memcpy(first + k * dc.Pitch, first, rowBytes);
+  }
+}
+}  // namespace
+
 int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
                   int xSrc, int ySrc, int SrcWidth, int SrcHeight,
                   const void* bits, const BITMAPINFO* info, UINT usage,
@@ -19,6 +40,7 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   if (DestWidth != SrcWidth || DestHeight != SrcHeight) return 0;
   if (h.biWidth <= 0 || h.biHeight == 0 || SrcWidth <= 0 || SrcHeight <= 0)
     return 0;
+  if (dc->Scale < 1) return 0;
 
   const long long dibWidth = h.biWidth;
   const long long dibHeight = std::llabs(static_cast<long long>(h.biHeight));
@@ -56,6 +78,11 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   TPairLut pairs;
   MakePairLut(lut, pairs);
   const auto* base = static_cast<const std::uint8_t*>(bits);
+  if (dc->Scale > 1) {
+    DrawMagnified(base, stride, topDown, dibHeight, srcLeft, srcTop, dstLeft, dstTop,
+                  width, height, *dc, pairs);
+    return static_cast<int>(height);
+  }
   // Whole rows that follow each other in both the DIB and the surface are
   // one run: the show's own draw is a single 307200-pixel call.
   if (topDown && width == stride && width == dc->Pitch && srcLeft == 0 &&

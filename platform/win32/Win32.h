@@ -48,19 +48,24 @@ constexpr UINT DIB_RGB_COLORS = 0;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
 // A device context: a 32-bit surface, one 0x00RRGGBB word per pixel, rows
-// top-down, Pitch words from one row to the next.
+// top-down, Pitch words from one row to the next. Its mapping mode may
+// magnify: each logical unit is then a Scale by Scale block of pixels, as a
+// viewport extent Scale times the window extent makes it. Width and Height
+// are logical; Pixels is where logical (0, 0) lies.
 struct TDeviceContext {
   std::uint32_t* Pixels = nullptr;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t Pitch = 0;
+  std::int32_t Scale = 1;
 };
 using HDC = TDeviceContext*;
 
 // Draws a DIB onto dc. Supported: 8 bits per pixel, DIB_RGB_COLORS, SRCCOPY,
-// destination size equal to source size (no stretching), top-down or
-// bottom-up; the destination is clipped to the device context. Returns the
-// number of rows drawn, or 0 for what it does not support.
+// destination size equal to source size in logical units (no stretching but
+// the device context's own magnification), top-down or bottom-up; the
+// destination is clipped to the device context. Returns the number of rows
+// drawn, or 0 for what it does not support.
 int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
                   int xSrc, int ySrc, int SrcWidth, int SrcHeight,
                   const void* bits, const BITMAPINFO* info, UINT usage,

@@ -19,121 +19,19 @@
 #include <gtest/gtest.h>
 
 #include "../music/TestModules.h"
+#include "CaptureRun.h"
 #include "shell/Unit1.h"
 
 extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
-constexpr std::int64_t kFrameBytes = 640 * 480 * 3;
 constexpr std::int64_t kShowFrames = kClosingTick;
-constexpr std::int64_t kWavHeader = 44;
-constexpr std::int64_t kSoundBytesPerTick = 480 * 4;
-
-std::string FreshDir(const std::string& name) {
-  const auto dir = fs::temp_directory_path() /
-                   ("orb-capture-" + std::to_string(getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
-}
-
-// A readable closing picture, so the show ends on its last stage.
-void WriteEndBmp(const std::string& dir) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 24, SDL_PIXELFORMAT_RGB24);
-  ASSERT_NE(s, nullptr);
-  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 30, 60, 200));
-  ASSERT_EQ(SDL_SaveBMP(s, (dir + "/end.bmp").c_str()), 0);
-  SDL_FreeSurface(s);
-}
-
-struct ToolRun {
-  int exitCode = -1;
-  std::int64_t stdoutBytes = 0;
-  std::uint64_t stdoutDigest = 0;  // FNV-1a over 8-byte words, when asked for
-  std::string err;
-};
-
-// Runs the tool with Args; standard output is counted, not kept, and hashed
-// if Digest. Path, if given, replaces PATH.
-ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string> path = {},
-                bool digest = false) {
-  std::vector<std::string> all = {ORB_CAPTURE};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!path || std::string(*e).rfind("PATH=", 0) != 0) env.push_back(*e);
-  if (path) env.push_back("PATH=" + *path);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const std::string errFile = FreshDir("stderr") + "/err";
-  int out[2];
-  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  ToolRun r;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  EXPECT_EQ(rc, 0);
-  // Whole words are hashed as they complete; a partial one waits in the buffer.
-  alignas(8) char buf[(1 << 16) + 8];
-  std::size_t held = 0;
-  std::uint64_t h = 0xcbf29ce484222325u;
-  for (ssize_t n; (n = read(out[0], buf + held, sizeof buf - held - 8)) > 0;) {
-    r.stdoutBytes += n;
-    held += static_cast<std::size_t>(n);
-    if (!digest) {
-      held = 0;
-      continue;
-    }
-    const std::size_t words = held / 8;
-    for (std::size_t k = 0; k < words; ++k) {
-      std::uint64_t w;
-      std::memcpy(&w, buf + 8 * k, 8);
-      h = (h ^ w) * 0x100000001b3u;
-    }
-    std::memmove(buf, buf + 8 * words, held - 8 * words);
-    held -= 8 * words;
-  }
-  for (std::size_t k = 0; k < held; ++k) h = (h ^ static_cast<unsigned char>(buf[k])) * 0x100000001b3u;
-  r.stdoutDigest = h;
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream f(errFile);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  r.err = ss.str();
-  return r;
-}
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 bool OnlyZeros(const std::uint8_t* p, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k)
     if (p[k] != 0) return false;
   return true;
-}
-
-// Files the tool may have left beside its outputs, finished or not.
-std::vector<std::string> Leftovers(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-  return names;
 }
 
 struct SoundCase {
@@ -189,34 +87,6 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
   }
 }
 
-// What ffprobe says of one stream of a file: "key=value" lines.
-std::string Probe(const std::string& file, const char* stream, const char* entries) {
-  const std::string tmp = FreshDir("probe") + "/out";
-  pid_t pid = -1;
-  std::vector<std::string> args = {"ffprobe", "-v", "error", "-select_streams", stream,
-                                   "-show_entries", entries, "-of",
-                                   "default=noprint_wrappers=1", "file:" + file};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(posix_spawnp(&pid, "ffprobe", &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream f(tmp);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-double Field(const std::string& probe, const std::string& key) {
-  const auto at = probe.find(key + "=");
-  return at == std::string::npos ? NAN : std::atof(probe.c_str() + at + key.size() + 1);
-}
-
 struct VideoCase {
   const char* name;
   std::vector<std::string> args;
@@ -235,7 +105,8 @@ TEST(Capture, VideoIsH264At100FramesASecondWithAacSoundOfTheSameLength) {
     WriteBytes(dir + "/orbtune.xm", MakeTestMod(4));
     // A name that ffmpeg would read as options or a protocol if given raw.
     const std::string out = dir + "/-y pipe:1.mp4";
-    std::vector<std::string> args = {"--dir", dir, "--video", out};
+    // The fastest preset: what is checked here does not depend on it.
+    std::vector<std::string> args = {"--dir", dir, "--video", out, "--preset", "ultrafast"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -316,6 +187,11 @@ TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
       {"--bogus"},          {"--linger"},          {"--linger", "-1"},
       {"--linger", "abc"},  {"--linger", "4000"},  {"--wav", ""},
       {"--ticks", "1.5"},   {"--wav", "a", "--video", "a"},
+      {"--video", "v.mkv", "--scale", "5"},   {"--video", "v.mkv", "--fps", "60"},
+      {"--video", "v.mkv", "--crf", "52"},    {"--video", "v.mkv", "--preset", "fastest"},
+      {"--video", "v.mkv", "--lossless", "--crf", "10"},
+      {"--scale", "2"},     {"--lossless"},        {"--help=yes"},
+      {"--ticks="},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

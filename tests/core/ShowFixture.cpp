@@ -43,6 +43,10 @@ void ShowRun::Run() {
   backend.OnTickEnd = onTickEnd;
   if (onPaint)
     backend.OnPaint = [&](const std::uint32_t* p, int, int, std::int64_t t) { onPaint(p, t); };
+  if (onWindowPaint) backend.OnPaint = onWindowPaint;
+  backend.ViewScale = viewScale;
+  backend.ViewWidth = viewWidth;
+  backend.ViewHeight = viewHeight;
   const auto home = std::filesystem::current_path();
   if (!dir.empty()) std::filesystem::current_path(dir);
   exitCode = RunProgram(backend, OrbProgram);

@@ -22,6 +22,11 @@ struct ShowRun {
   std::string dir;  // made by the caller; the run changes into it and back
   std::function<void(std::int64_t tick)> onTickEnd;
   std::function<void(const std::uint32_t*, std::int64_t tick)> onPaint;
+  // The window magnified, as THeadlessBackend's View fields say, and every
+  // paint of it whole.
+  int viewScale = 0, viewWidth = 0, viewHeight = 0;
+  std::function<void(const std::uint32_t*, int width, int height, std::int64_t tick)>
+      onWindowPaint;
 
   int exitCode = -1;
   std::int64_t ticks = 0;

@@ -119,7 +119,10 @@ TEST(WriteFileBytes, ReplacesAnOldFileWhole) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> got{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(got, (std::vector<char>{7, 8, 9}));
-  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  // Nothing but the file itself: no temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(WriteFileBytes, AFailedWriteNamesTheFileAndLeavesNothing) {

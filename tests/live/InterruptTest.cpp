@@ -202,9 +202,12 @@ class TRun {
     watch_.emplace(LogPath());
     std::vector<int> blocked;
     if (case_.Moment == TMoment::Launch) blocked.push_back(SignalOf(case_.Request));
-    if (!show_.Spawn({ORB_EXE}, dir_,
+    const std::string exe = CopyProgram(ORB_EXE, dir_);
+    if (exe.empty()) return Error = "cannot copy the show", false;
+    if (!show_.Spawn({exe}, dir_,
                      {"DISPLAY=" + x_.Name(), "ORB_TICK_LOG=" + LogPath(),
-                      "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                      "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                      "ORB_DATA_DIR"},
                      ErrPath(), blocked))
       return Error = "cannot start the show", false;
     started_ = TClock::now();

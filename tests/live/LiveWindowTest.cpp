@@ -142,11 +142,13 @@ class TLiveShow : public ::testing::Test {
              const std::vector<std::string>& Env = {}) {
     std::string error;
     ASSERT_TRUE(X.Start(ScreenWidth, ScreenHeight, error)) << error;
+    if (exe_.empty()) exe_ = CopyProgram(ORB_EXE, dir_);
+    ASSERT_FALSE(exe_.empty());
     std::vector<std::string> env = {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
                                     "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
-                                    "SDL_VIDEODRIVER"};
+                                    "SDL_VIDEODRIVER", "ORB_DATA_DIR"};
     env.insert(env.end(), Env.begin(), Env.end());
-    ASSERT_TRUE(show_.Spawn({ORB_EXE}, dir_, env, ErrPath()));
+    ASSERT_TRUE(show_.Spawn({exe_}, dir_, env, ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
                                      << ReadFile(ErrPath());
@@ -156,6 +158,7 @@ class TLiveShow : public ::testing::Test {
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
 
   std::string dir_;
+  std::string exe_;  // the show, away from the build tree's data
   TChild show_;
   std::optional<Window> window_;
 };

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -326,6 +327,13 @@ void SendAltF4(Display* Dpy, Window W) {
   XFlush(Dpy);
 }
 
+void PressKey(Display* Dpy, Window W, KeySym Key) {
+  XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+  SendKey(Dpy, W, KeyPress, Key, 0);
+  SendKey(Dpy, W, KeyRelease, Key, 0);
+  XFlush(Dpy);
+}
+
 void PressReturn(Display* Dpy, Window W) {
   SendKey(Dpy, W, KeyPress, XK_Return, 0);
   SendKey(Dpy, W, KeyRelease, XK_Return, 0);
@@ -337,6 +345,15 @@ std::string MakeTempDir() {
   std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/orb-live-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
+}
+
+std::string CopyProgram(const std::string& Exe, const std::string& Dir) {
+  std::error_code ec;
+  const std::filesystem::path bin = std::filesystem::path(Dir) / "bin";
+  std::filesystem::create_directories(bin, ec);
+  const std::filesystem::path copy = bin / std::filesystem::path(Exe).filename();
+  if (ec || !std::filesystem::copy_file(Exe, copy, ec) || ec) return {};
+  return copy.string();
 }
 
 std::string ReadFile(const std::string& Path) {

@@ -81,6 +81,12 @@ void SendCloseRequest(Display* Dpy, Window W);
 void SendAltF4(Display* Dpy, Window W);
 // Return pressed and released, as a message box takes it.
 void PressReturn(Display* Dpy, Window W);
+// A key pressed and released in the window, which has the focus first.
+void PressKey(Display* Dpy, Window W, KeySym Key);
 
 std::string MakeTempDir();
+// A copy of the program Exe in Dir/bin, so that no data folder lies beside
+// it and the show reads only what its working directory holds; empty on
+// failure.
+std::string CopyProgram(const std::string& Exe, const std::string& Dir);
 std::string ReadFile(const std::string& Path);

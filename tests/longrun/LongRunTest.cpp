@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator, from its run-time library; GCC ships no header
+// for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "ShowFixture.h"

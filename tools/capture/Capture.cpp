@@ -3,171 +3,322 @@
 // virtual clock. No display and no sound device are opened.
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CaptureOptions.h"
+#include "OutputFile.h"
 #include "Progress.h"
 #include "RawWriter.h"
+#include "StopSignals.h"
 #include "Timeline.h"
 #include "VideoEncoder.h"
 #include "WavWriter.h"
 #include "midas/MidasOutput.h"
+#include "raster/FrameBuffers.h"
+#include "shell/DataDir.h"
+#include "shell/Program.h"
 #include "shell/Unit1.h"
+#include "shell/Version.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
-#include "shell/Program.h"
 
 namespace {
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kUsageExitCode = 2;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "orb-capture: %s\n", message.c_str());
-  return 1;
+void Say(const std::string& Message) {
+  std::fprintf(stderr, "orb-capture: %s\n", Message.c_str());
+}
+
+int BadCommandLine(const std::string& Message) {
+  std::fprintf(stderr, "orb-capture: %s\n%s", Message.c_str(), kCaptureUsage);
+  return kUsageExitCode;
+}
+
+// The outputs asked for, each with the file it names.
+struct TOutput {
+  explicit TOutput(const char* AOption) : Option(AOption) {}
+  const char* Option;
+  std::string Path;  // empty: not asked for
+  TOutputFile File;
+  bool Wanted() const { return !Path.empty(); }
+};
+
+struct TOutputs {
+  TOutput Raw{"--raw"}, Wav{"--wav"}, Video{"--video"};
+  TVideoContainer Container = TVideoContainer::Mp4;
+  std::array<TOutput*, 3> All() { return {&Raw, &Wav, &Video}; }
+};
+
+// What every output names, before anything is touched: 0, or the exit code
+// of a refusal. Two outputs naming one file are a bad command line.
+int ResolveOutputs(TOutputs& Outputs) {
+  std::string error;
+  for (TOutput* o : Outputs.All())
+    if (o->Wanted() && !o->File.Resolve(o->Path, error)) return Say(error), 1;
+  const auto all = Outputs.All();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+      const TOutput &a = *all[i], &b = *all[j];
+      if (!a.Wanted() || !b.Wanted()) continue;
+      if (a.File.IsStandardOutput() && b.File.IsStandardOutput())
+        return BadCommandLine(std::string(a.Option) + " and " + b.Option +
+                              " cannot both write to standard output");
+      if (a.File.SameFileAs(b.File))
+        return BadCommandLine(std::string(a.Option) + " \"" + a.Path + "\" and " + b.Option +
+                              " \"" + b.Path + "\" name the same file");
+    }
+  if (Outputs.Video.Wanted() &&
+      !ChooseVideoContainer(Outputs.Video.File, Outputs.Container, error))
+    return BadCommandLine(error);
+  return 0;
+}
+
+// Asks at the terminal, as ffmpeg does.
+bool UserSaysReplace(const std::string& Path) {
+  std::fprintf(stderr, "File \"%s\" already exists. Overwrite? [y/N] ", Path.c_str());
+  std::fflush(stderr);
+  char answer[16] = "";
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+// An existing file is replaced only with -y, or when the user says so.
+bool MayReplaceFiles(TOutputs& Outputs, bool Overwrite) {
+  for (TOutput* o : Outputs.All()) {
+    if (!o->Wanted() || !o->File.Replaces() || Overwrite) continue;
+    if (isatty(STDIN_FILENO) == 1) {
+      if (UserSaysReplace(o->Path)) continue;
+      if (StopSignal() == 0) Say("not replacing \"" + o->Path + "\"");
+      return false;
+    }
+    Say("\"" + o->Path + "\" exists already (-y replaces it)");
+    return false;
+  }
+  return true;
+}
+
+// One run of the show into the outputs: the writers, the virtual clock, and
+// what ended it early.
+struct TCapture {
+  TCapture(const TCaptureOptions& AOptions, TOutputs& AOutputs)
+      : Options(AOptions), Outputs(AOutputs) {}
+  const TCaptureOptions& Options;
+  TOutputs& Outputs;
+  TRawWriter Raw{Outputs.Raw.File};
+  TWavWriter Wav{Outputs.Wav.File};
+  TVideoEncoder Video;
+  TCaptureTimeline Timeline{kFrameWidth, kFrameHeight};
+  THeadlessBackend Backend;
+  std::string Problem;         // the first failure; it ends the run
+  std::string ClosingFailure;  // the closing picture's report, with no --ticks
+  std::int64_t LastTickEnded = 0;
+  int ShowExitCode = 0;
+
+  bool Timed() const { return Outputs.Wav.Wanted() || Outputs.Video.Wanted(); }
+  bool Stopped() const { return !Problem.empty() || !ClosingFailure.empty() || StopSignal() != 0; }
+  void Fail(const std::string& Why) {
+    if (Problem.empty() && StopSignal() == 0) Problem = Why;
+    if (Application != nullptr) Application->Terminate();
+  }
+  // The tick up to which the recording runs once the show has ended: a tick
+  // that did not return is the last stage's, whose closing picture then
+  // stays for the linger with the music going on under it.
+  std::int64_t EndTick() const {
+    const bool closing = Backend.Ticks() > LastTickEnded;
+    return Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+  }
+};
+
+bool OpenOutputs(TCapture& C) {
+  std::string error;
+  for (TOutput* o : C.Outputs.All())
+    if (o->Wanted() && !o->File.Open(error)) return Say(error), false;
+  if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), false;
+  if (C.Outputs.Video.Wanted() &&
+      !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
+                     kFrameHeight, error))
+    return Say(error), false;
+  return true;
+}
+
+// A video that stopped taking data: ffmpeg's exit says why.
+void VideoBroke(TCapture& C) {
+  std::string why = "ffmpeg stopped taking data for \"" + C.Outputs.Video.Path + "\"";
+  std::string finished;
+  if (!C.Video.Finish(finished)) why = finished;
+  C.Fail(why);
+}
+
+void ConnectSinks(TCapture& C, TProgress& Progress) {
+  if (C.Outputs.Video.Wanted())
+    C.Timeline.OnFrame = [&C](const std::uint32_t* p, std::int64_t tick) {
+      return C.Video.WriteFrame(p, tick) || (VideoBroke(C), false);
+    };
+  if (C.Timed())
+    C.Timeline.OnSound = [&C](const std::int16_t* s, std::size_t n) {
+      std::string error;
+      if (C.Outputs.Wav.Wanted() && !C.Wav.Write(s, n, error)) return C.Fail(error), false;
+      if (C.Outputs.Video.Wanted() && !C.Video.WriteSound(s, n)) return VideoBroke(C), false;
+      return true;
+    };
+  C.Backend.OnPaint = [&C](const std::uint32_t* pixels, int w, int h, std::int64_t tick) {
+    if (C.Stopped()) return C.Fail("");
+    if (w != kFrameWidth || h != kFrameHeight) return;
+    if (C.Timed() && !C.Timeline.Paint(pixels, tick)) return;
+    // The paint when the window is first shown comes before any frame.
+    if (tick > 0 && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
+      C.Fail(C.Outputs.Raw.File.WriteError(errno));
+  };
+  C.Backend.OnTickEnd = [&C, &Progress](std::int64_t tick) {
+    C.LastTickEnded = tick;
+    Progress.Update(tick);
+    if (C.Stopped()) return C.Fail("");
+    if (C.Timed()) C.Timeline.TickEnd(tick);
+  };
+  // Without --ticks a closing picture that cannot be read leaves a show
+  // with no end, which must not be recorded for ever.
+  C.Backend.OnErrorReport = [&C](const std::string& Title, const std::string& Text) {
+    if (C.Options.Ticks >= 0) {
+      std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+      return;
+    }
+    C.ClosingFailure = Text;
+    C.Fail("");
+  };
+  // The music must be taken to the end before the stop sequence silences it.
+  if (C.Timed())
+    SetMidasStopHook([&C] {
+      if (!C.Stopped()) C.Timeline.SoundTo(C.EndTick(), true);
+    });
+}
+
+// The show from its first tick to its end, then the linger.
+void RunShow(TCapture& C, TProgress& Progress) {
+  C.Backend.TickLimit = C.Options.Ticks;
+  SetMidasOutput(TMidasOutput::Offline);
+  ConnectSinks(C, Progress);
+  C.ShowExitCode = RunProgram(C.Backend, OrbProgram);
+  SetMidasStopHook(nullptr);
+  if (!C.Timed() || C.Stopped()) return;
+  const std::int64_t end = C.EndTick();
+  // The linger's frames go one tick at a time, so the bar moves.
+  for (std::int64_t t = C.Timeline.FramesDone() + 1; t <= end && !C.Stopped(); ++t) {
+    C.Timeline.FramesTo(t);
+    Progress.Update(t);
+  }
+  if (!C.Stopped()) C.Timeline.SoundTo(end, true);  // silence if no stop sequence ran
+}
+
+// Everything that can still fail comes before the first file is put in
+// place; from then on no signal can leave the outputs half published.
+bool FinishOutputs(TCapture& C) {
+  std::string error;
+  if (C.Outputs.Wav.Wanted() && !C.Wav.Finish(error)) return C.Fail(error), false;
+  if (C.Outputs.Video.Wanted() && !C.Video.Finish(error)) return C.Fail(error), false;
+  HoldStopSignals();
+  if (StopSignal() != 0) return false;
+  for (TOutput* o : C.Outputs.All())
+    if (o->Wanted() && !o->File.Commit(error)) return C.Fail(error), false;
+  return true;
+}
+
+void AbandonOutputs(TCapture& C) {
+  HoldStopSignals();
+  C.Video.Abandon();
+  for (TOutput* o : C.Outputs.All()) o->File.Abandon();
+}
+
+std::string WorkingDirectory() {
+  std::string dir(4096, '\0');
+  while (getcwd(dir.data(), dir.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
+std::string NoEndMessage(const std::string& Report) {
+  return "the show cannot end without its closing picture: " + Report + " (looked in \"" +
+         WorkingDirectory() + "\"); --ticks N records it without one";
+}
+
+// What was written, counted by output.
+void ReportSummary(const TCapture& C, double Seconds) {
+  std::string written;
+  auto add = [&written](const char* format, double value) {
+    char part[64];
+    std::snprintf(part, sizeof part, format, value);
+    written += (written.empty() ? ": " : ", ") + std::string(part);
+  };
+  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
+  if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
+  if (C.Outputs.Wav.Wanted()) add("%.2f s of sound", soundSeconds);
+  if (C.Outputs.Video.Wanted()) {
+    add("%.0f video frames", static_cast<double>(C.Video.Frames()));
+    add("%.2f s of video sound", soundSeconds);
+  }
+  std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
+               static_cast<long long>(C.Backend.Ticks()), Seconds,
+               Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseCaptureOptions(argc, argv, error);
-  if (!options) {
-    std::fprintf(stderr, "orb-capture: %s\n%s", error.c_str(), kCaptureUsage);
-    return 2;
-  }
+  if (!options) return BadCommandLine(error);
   if (options->Help) {
     std::fputs(kCaptureUsage, stdout);
     return 0;
   }
+  if (options->Version) {
+    std::printf("orb-capture %s\n", kOrbVersion);
+    return 0;
+  }
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
+  CatchStopSignals();
 
-  // Outputs are opened before moving to the data directory, so that their
-  // paths mean what they say on the command line.
-  TRawWriter raw;
-  TWavWriter wav;
-  TVideoEncoder video;
-  const bool wantRaw = !options->RawPath.empty();
-  const bool wantWav = !options->WavPath.empty();
-  const bool wantVideo = !options->VideoPath.empty();
-  auto abandon = [&] {
-    wav.Abandon();
-    video.Abandon();
-  };
-  if (wantRaw && !raw.Open(options->RawPath, error)) return Fail(error);
-  if (wantWav && !wav.Open(options->WavPath, error)) return Fail(error);
-  if (wantVideo && !video.Start(options->VideoPath, kWidth, kHeight, error)) {
-    abandon();
-    return Fail(error);
+  // Outputs are resolved and opened before moving to the data directory,
+  // so that their paths mean what they say on the command line.
+  TOutputs outputs;
+  outputs.Raw.Path = options->RawPath;
+  outputs.Wav.Path = options->WavPath;
+  outputs.Video.Path = options->VideoPath;
+  if (const int refused = ResolveOutputs(outputs); refused != 0) return refused;
+  TCapture capture(*options, outputs);
+  const bool ready = MayReplaceFiles(outputs, options->Overwrite) && OpenOutputs(capture);
+  if (!ready || StopSignal() != 0) {
+    AbandonOutputs(capture);
+    return StopSignal() != 0 ? StoppedExitCode(StopSignal()) : 1;
   }
-  if (!options->Dir.empty() && chdir(options->Dir.c_str()) != 0) {
-    abandon();
-    return Fail("cannot enter \"" + options->Dir + "\": " + std::strerror(errno));
+  if (!EnterDataDir(options->Dir.empty() ? std::nullopt : std::optional(options->Dir), error)) {
+    AbandonOutputs(capture);
+    Say(error);
+    return 1;
   }
-
-  THeadlessBackend backend;
-  backend.TickLimit = options->Ticks;
-  // Which output failed; the first failure ends the run.
-  bool rawFailed = false, wavFailed = false, videoFailed = false;
-  auto failed = [&] { return rawFailed || wavFailed || videoFailed; };
-  auto stop = [&](bool& which) {
-    which = true;
-    if (Application != nullptr) Application->Terminate();
-  };
-
-  TCaptureTimeline timeline(kWidth, kHeight);
-  if (wantVideo)
-    timeline.OnFrame = [&](const std::uint32_t* p) {
-      return video.WriteFrame(p) || (stop(videoFailed), false);
-    };
-  if (wantWav || wantVideo)
-    timeline.OnSound = [&](const std::int16_t* s, std::size_t n) {
-      if (wantWav && !wav.Write(s, n)) return stop(wavFailed), false;
-      if (wantVideo && !video.WriteSound(s, n)) return stop(videoFailed), false;
-      return true;
-    };
 
   const std::int64_t expectedTicks =
       options->Ticks < 0 ? kClosingTick : std::min(options->Ticks, kClosingTick);
-  const bool timed = wantWav || wantVideo;
   const bool expectClosing = options->Ticks < 0 || options->Ticks >= kClosingTick;
-  TProgress progress(expectedTicks + (!timed ? 0 : expectClosing ? options->LingerTicks : 1));
-
-  backend.OnPaint = [&](const std::uint32_t* pixels, int w, int h, std::int64_t tick) {
-    if (failed() || w != kWidth || h != kHeight) return;
-    if (timed && !timeline.Paint(pixels, tick)) return;
-    // The paint when the window is first shown comes before any frame.
-    if (tick > 0 && wantRaw && !raw.Write(pixels, w, h)) stop(rawFailed);
-  };
-  std::int64_t lastTickEnded = 0;
-  backend.OnTickEnd = [&](std::int64_t tick) {
-    lastTickEnded = tick;
-    progress.Update(tick);
-    if (timed && !failed()) timeline.TickEnd(tick);
-  };
-  // A tick that does not return is the last stage's: the closing picture
-  // then stays for the linger, with the music going on under it.
-  auto endTick = [&] {
-    const bool closing = backend.Ticks() > lastTickEnded;
-    return backend.Ticks() + (closing ? options->LingerTicks : 1);
-  };
-  SetMidasOutput(TMidasOutput::Offline);
-  // The music must be taken to the end before the stop sequence silences it.
-  if (timed)
-    SetMidasStopHook([&] {
-      if (!failed()) timeline.SoundTo(endTick());
-    });
-
+  TProgress progress(expectedTicks +
+                     (!capture.Timed() ? 0 : expectClosing ? options->LingerTicks : 1));
   const auto start = std::chrono::steady_clock::now();
-  const int showCode = RunProgram(backend, OrbProgram);
-  if (timed && !failed()) {
-    const std::int64_t end = endTick();
-    // The linger's frames go one tick at a time, so the bar moves.
-    for (std::int64_t t = timeline.FramesDone() + 1; t <= end && !failed(); ++t) {
-      timeline.FramesTo(t);
-      progress.Update(t);
-    }
-    if (!failed()) timeline.SoundTo(end);  // silence if no stop sequence ran
-  }
+  RunShow(capture, progress);
+  const bool finished = !capture.Stopped() && FinishOutputs(capture);
   progress.Finish();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  // Every output is finished or removed; the first problem is reported.
-  std::string problem;
-  auto note = [&](const std::string& why) {
-    if (problem.empty()) problem = why;
-  };
-  if (!raw.Close(error)) note(error);
-  if (rawFailed) note("cannot write \"" + options->RawPath + "\"");
-  if (wantWav) {
-    if (failed()) {
-      wav.Abandon();
-      if (wavFailed) note("cannot write \"" + options->WavPath + "\"");
-    } else if (!wav.Close(error)) {
-      note(error);
-    }
+  if (!finished) {
+    AbandonOutputs(capture);
+    if (StopSignal() != 0) return StoppedExitCode(StopSignal());
+    Say(capture.ClosingFailure.empty() ? capture.Problem : NoEndMessage(capture.ClosingFailure));
+    return 1;
   }
-  if (wantVideo) {
-    // ffmpeg's own message says why it stopped taking data.
-    if (rawFailed || wavFailed) {
-      video.Abandon();
-    } else if (!video.Finish(error)) {
-      note(error);
-    }
-  }
-  if (!problem.empty()) return Fail(problem);
-
-  char extra[96] = "";
-  if (timed)
-    std::snprintf(extra, sizeof extra, ", %.2f s of %s",
-                  static_cast<double>(timeline.FramesDone()) / kTicksPerSecond,
-                  wantVideo ? "video with sound" : "sound");
-  std::fprintf(stderr, "orb-capture: %lld ticks, %lld frames in %.2f s (%.0f frames/s)%s\n",
-               static_cast<long long>(backend.Ticks()), static_cast<long long>(raw.Frames()),
-               seconds, seconds > 0 ? backend.Ticks() / seconds : 0.0, extra);
-  return showCode;
+  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return capture.ShowExitCode;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "VideoSettings.h"
+
 struct TCaptureOptions {
   std::string Dir;        // where "orbtune.xm" and "end.bmp" are read; empty: here
   std::string RawPath;    // rgb24 frames; "-" is standard output; empty: none
@@ -11,13 +13,17 @@ struct TCaptureOptions {
   std::string VideoPath;  // MP4 of picture and sound; empty: none
   std::int64_t Ticks = -1;         // stop after this many ticks; negative: at the end
   std::int64_t LingerTicks = 300;  // how long the closing picture stays, in ticks
+  TVideoSettings Video;
+  bool Overwrite = false;  // replace existing files without asking
   bool Help = false;
+  bool Version = false;
 };
 
 // The longest closing linger accepted, in seconds.
 constexpr double kMaxLingerSeconds = 3600;
 
-// Parses argv; on a bad command line returns nothing and sets Error.
+// Parses argv; on a bad command line returns nothing and sets Error. A value
+// may follow its option as the next argument or after "=" ("--ticks=100").
 std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
                                                    std::string& Error);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -32,15 +33,17 @@ void TProgress::Draw(std::int64_t Done) {
   char bar[kBarWidth + 1];
   for (int k = 0; k < kBarWidth; ++k) bar[k] = k < filled ? '#' : '-';
   bar[kBarWidth] = '\0';
-  std::fprintf(stderr, "\r[%s] %3d%%  %5.0f frames/s ", bar,
-               static_cast<int>(done * 100 / total_), seconds > 0 ? Done / seconds : 0.0);
+  const double rate = seconds > 0 ? done / seconds : 0.0;
+  const long left = rate > 0 ? std::lround((total_ - done) / rate) : 0;
+  std::fprintf(stderr, "\r[%s] %3d%%  %5.0f ticks/s  ETA %ld:%02ld ", bar,
+               static_cast<int>(done * 100 / total_), rate, left / 60, left % 60);
   std::fflush(stderr);
   drawn_ = true;
 }
 
 void TProgress::Finish() {
   if (!drawn_) return;
-  std::fprintf(stderr, "\r%*s\r", kBarWidth + 24, "");
+  std::fprintf(stderr, "\r%*s\r", kBarWidth + 36, "");
   std::fflush(stderr);
   drawn_ = false;
 }

@@ -1,6 +1,6 @@
-// Progress of a long capture on standard error: a bar with the share done
-// and the speed when it is a terminal, nothing (the summary line only)
-// otherwise.
+// Progress of a long capture on standard error: a bar with the share of
+// ticks done, ticks a second and the time left when it is a terminal,
+// nothing (the summary line only) otherwise.
 #pragma once
 #include <chrono>
 #include <cstdint>

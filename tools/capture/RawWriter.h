@@ -1,23 +1,20 @@
-// Writes window pictures as raw rgb24 frames.
+// Writes window pictures as raw rgb24 frames, one after another.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
+
+#include "OutputFile.h"
 
 class TRawWriter {
  public:
-  // "-" writes to standard output. Returns false and sets Error on failure.
-  bool Open(const std::string& Path, std::string& Error);
-  // Pixels are 0x00RRGGBB words, rows top-down.
+  explicit TRawWriter(TOutputFile& Out) : out_(Out) {}
+  // Pixels are 0x00RRGGBB words, rows top-down. False with errno set when
+  // the output fails or a stop signal interrupts it.
   bool Write(const std::uint32_t* Pixels, int Width, int Height);
-  bool Close(std::string& Error);
   std::int64_t Frames() const { return frames_; }
 
  private:
-  std::FILE* file_ = nullptr;
-  bool ownsFile_ = false;
-  std::string path_;
+  TOutputFile& out_;
   // Rows are packed and written a chunk at a time, so the packed bytes are
   // still in the cache when they are written out.
   static constexpr int kChunkRows = 32;

@@ -12,11 +12,14 @@
 #include "shell/Unit1.h"
 
 constexpr std::int64_t kSoundFramesPerTick = kMusicRate / kTicksPerSecond;
+// 5 ms of fade where the recording cuts the music off.
+constexpr std::int64_t kFadeFrames = kMusicRate / 200;
 
 class TCaptureTimeline {
  public:
-  // Sinks; either may be empty. Each returns false on a write failure.
-  std::function<bool(const std::uint32_t* Pixels)> OnFrame;
+  // Sinks; either may be empty. Each returns false on a write failure. A
+  // frame is the picture standing at tick Tick.
+  std::function<bool(const std::uint32_t* Pixels, std::int64_t Tick)> OnFrame;
   std::function<bool(const std::int16_t* Samples, std::size_t Frames)> OnSound;
   // Pulls the next stretch of music; by default from the offline music layer.
   std::function<void(std::int16_t* Samples, std::size_t Frames)> Render =
@@ -27,8 +30,9 @@ class TCaptureTimeline {
   bool Paint(const std::uint32_t* Pixels, std::int64_t Tick);
   // Tick has returned: its picture is final and the music has run to it.
   bool TickEnd(std::int64_t Tick);
-  // Music up to the moment Tick begins.
-  bool SoundTo(std::int64_t Tick);
+  // Music up to the moment Tick begins. With FadeOut the sound is cut
+  // there: its last kFadeFrames fall to silence instead of stopping dead.
+  bool SoundTo(std::int64_t Tick, bool FadeOut = false);
   // Pictures of every tick before EndTick (the last one held).
   bool FramesTo(std::int64_t EndTick);
 

@@ -1,4 +1,4 @@
-// Encodes the capture into an MP4 with the ffmpeg program: rgb24 frames on
+// Encodes the capture into a video with the ffmpeg program: rgb24 frames on
 // one pipe and s16le sound on another, fed without blocking on either, so
 // ffmpeg can take them in whatever order it needs.
 #pragma once
@@ -7,38 +7,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "PendingFile.h"
+#include "OutputFile.h"
+#include "PipeRing.h"
+#include "VideoSettings.h"
+
+// The file format of a video, chosen by the output's name: ".mp4" an MP4
+// (moved to the front of the file when done, so playing can start at once),
+// ".mkv" Matroska. A stream cannot be gone back over, so there it is
+// Matroska whatever the name, and an MP4 name is refused.
+enum class TVideoContainer { Mp4, Matroska };
+bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
+                          std::string& Error);
 
 class TVideoEncoder {
  public:
-  // Starts ffmpeg (found on PATH) writing to a temporary file beside Path.
-  bool Start(const std::string& Path, int Width, int Height, std::string& Error);
-  // Pixels: 0x00RRGGBB words, rows top-down.
-  bool WriteFrame(const std::uint32_t* Pixels);
+  // Starts ffmpeg (found on PATH) writing into Out: a file by its temporary
+  // name, a stream on ffmpeg's standard output. Frames are Width by Height.
+  bool Start(TOutputFile& Out, TVideoContainer Container, const TVideoSettings& Settings,
+             int Width, int Height, std::string& Error);
+  // The picture standing at tick Tick (0x00RRGGBB words, rows top-down);
+  // at 50 frames a second only even ticks make a frame.
+  bool WriteFrame(const std::uint32_t* Pixels, std::int64_t Tick);
   // Samples: Frames interleaved stereo frames.
   bool WriteSound(const std::int16_t* Samples, std::size_t Frames);
-  // Ends both streams, waits for ffmpeg and puts the file in place.
+  // Ends both streams and waits for ffmpeg to finish the file.
   bool Finish(std::string& Error);
-  // Stops ffmpeg and removes the temporary file.
+  // Stops ffmpeg at once and waits for it to go.
   void Abandon();
   std::int64_t Frames() const { return frames_; }
 
  private:
   struct TPipe {
+    explicit TPipe(std::size_t Capacity) : Ring(Capacity) {}
     int Fd = -1;
-    std::vector<std::uint8_t> Queue;
-    std::size_t Sent = 0;
-    std::size_t Backlog() const { return Queue.size() - Sent; }
+    TPipeRing Ring;
   };
-  bool Pump(std::size_t VideoLimit, std::size_t SoundLimit, bool Ending = false);
+  // Sends what the pipes take, and waits while the video ring holds more
+  // than VideoKeep bytes or the sound ring more than SoundKeep.
+  bool Pump(std::size_t VideoKeep, std::size_t SoundKeep, bool Ending = false);
   void ClosePipes();
 
-  TPendingFile pending_;
+  std::string path_;
   pid_t child_ = -1;
-  TPipe video_, sound_;
-  int width_ = 0, height_ = 0;
+  std::size_t frameBytes_ = 0;
+  int ticksPerFrame_ = 1;
+  TPipe video_{0}, sound_{0};
   bool broken_ = false;
   std::int64_t frames_ = 0;
 };

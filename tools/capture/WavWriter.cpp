@@ -12,11 +12,12 @@ constexpr std::size_t kHeaderBytes = 44;
 constexpr std::uint32_t kBytesPerFrame = kMusicChannels * sizeof(std::int16_t);
 // The RIFF size field holds the data size plus 36.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+// Both size fields of a stream whose length is not known.
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 
-
-void MakeHeader(std::uint8_t* h, std::uint32_t dataBytes) {
+void MakeHeader(std::uint8_t* h, std::uint32_t riffBytes, std::uint32_t dataBytes) {
   std::memcpy(h, "RIFF", 4);
-  PutLe32(h + 4, 36 + dataBytes);
+  PutLe32(h + 4, riffBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   PutLe32(h + 16, 16);  // size of the format chunk
   PutLe16(h + 20, 1);   // PCM
@@ -30,24 +31,20 @@ void MakeHeader(std::uint8_t* h, std::uint32_t dataBytes) {
 }
 }  // namespace
 
-bool TWavWriter::Open(const std::string& Path, std::string& Error) {
-  if (!MakePendingFile(Path, pending_, Error)) return false;
-  file_ = fdopen(pending_.Fd, "wb");
-  if (file_ == nullptr) {
-    Error = "cannot write \"" + Path + "\": " + std::strerror(errno);
-    AbandonPendingFile(pending_);
-    return false;
-  }
-  pending_.Fd = -1;  // the stream owns it now
+bool TWavWriter::Start(std::string& Error) {
   std::uint8_t header[kHeaderBytes];
-  MakeHeader(header, 0);
-  return std::fwrite(header, 1, kHeaderBytes, file_) == kHeaderBytes;
+  if (out_.IsStream())
+    MakeHeader(header, kUnknownSize, kUnknownSize);
+  else
+    MakeHeader(header, 36, 0);
+  if (out_.Write(header, kHeaderBytes)) return true;
+  Error = out_.WriteError(errno);
+  return false;
 }
 
-bool TWavWriter::Write(const std::int16_t* Samples, std::size_t Frames) {
-  if (file_ == nullptr) return false;
+bool TWavWriter::Write(const std::int16_t* Samples, std::size_t Frames, std::string& Error) {
   if (static_cast<std::uint64_t>(frames_ + Frames) * kBytesPerFrame > kMaxDataBytes) {
-    tooLong_ = true;
+    Error = "the sound is too long for a WAV file: \"" + out_.Path() + "\"";
     return false;
   }
   // Little-endian on disk whatever the host.
@@ -57,34 +54,22 @@ bool TWavWriter::Write(const std::int16_t* Samples, std::size_t Frames) {
     const std::size_t n = std::min(sizeof(buf) / 2, Frames * kMusicChannels - done);
     for (std::size_t k = 0; k < n; ++k)
       PutLe16(buf + 2 * k, static_cast<std::uint16_t>(Samples[done + k]));
-    if (std::fwrite(buf, 2, n, file_) != n) return false;
+    if (!out_.Write(buf, 2 * n)) {
+      Error = out_.WriteError(errno);
+      return false;
+    }
     done += n;
   }
   frames_ += static_cast<std::int64_t>(Frames);
   return true;
 }
 
-bool TWavWriter::Close(std::string& Error) {
-  if (file_ == nullptr) return true;
+bool TWavWriter::Finish(std::string& Error) {
+  if (out_.IsStream()) return true;
+  const auto dataBytes = static_cast<std::uint32_t>(frames_ * kBytesPerFrame);
   std::uint8_t header[kHeaderBytes];
-  MakeHeader(header, static_cast<std::uint32_t>(frames_ * kBytesPerFrame));
-  bool ok = !tooLong_ && !std::ferror(file_) && std::fseek(file_, 0, SEEK_SET) == 0 &&
-            std::fwrite(header, 1, kHeaderBytes, file_) == kHeaderBytes &&
-            std::fflush(file_) == 0;
-  const int err = errno;
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (!ok) {
-    Error = tooLong_ ? "the sound is too long for a WAV file: \"" + pending_.Target + "\""
-                     : "cannot write \"" + pending_.Target + "\": " + std::strerror(err);
-    AbandonPendingFile(pending_);
-    return false;
-  }
-  return CommitPendingFile(pending_, Error);
-}
-
-void TWavWriter::Abandon() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  AbandonPendingFile(pending_);
+  MakeHeader(header, 36 + dataBytes, dataBytes);
+  if (out_.WriteAt(header, kHeaderBytes, 0)) return true;
+  Error = out_.WriteError(errno);
+  return false;
 }

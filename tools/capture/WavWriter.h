@@ -1,26 +1,26 @@
-// Writes 48 kHz stereo 16-bit sound as a WAV file, streamed, with the sizes
-// filled in at the end.
+// Writes 48 kHz stereo 16-bit sound as a WAV file. Into a file the sizes are
+// filled in at the end; a stream cannot be gone back over, so it carries the
+// sizes that mean "length unknown", as ffmpeg and sox write them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "PendingFile.h"
+#include "OutputFile.h"
 
 class TWavWriter {
  public:
-  bool Open(const std::string& Path, std::string& Error);
-  // Samples: Frames interleaved stereo frames.
-  bool Write(const std::int16_t* Samples, std::size_t Frames);
-  // Completes the header and puts the file in place.
-  bool Close(std::string& Error);
-  void Abandon();
+  explicit TWavWriter(TOutputFile& Out) : out_(Out) {}
+  // The header. False with Error set on failure.
+  bool Start(std::string& Error);
+  // Samples: Frames interleaved stereo frames. False with Error set when the
+  // output fails, a stop signal interrupts it or the sound outgrows a WAV.
+  bool Write(const std::int16_t* Samples, std::size_t Frames, std::string& Error);
+  // Completes the header of a file.
+  bool Finish(std::string& Error);
   std::int64_t Frames() const { return frames_; }
 
  private:
-  TPendingFile pending_;
-  std::FILE* file_ = nullptr;
+  TOutputFile& out_;
   std::int64_t frames_ = 0;
-  bool tooLong_ = false;
 };

@@ -1,10 +1,8 @@
 #include "BitmapWriter.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
+#include "OutputFile.h"
 #include "win32/LittleEndian.h"
 
 namespace {
@@ -15,9 +13,6 @@ void PutS32(std::vector<std::uint8_t>& out, std::int32_t v) {
   AppendLe32(out, static_cast<std::uint32_t>(v));
 }
 
-[[noreturn]] void Fail(const std::string& FileName, const std::string& why) {
-  throw std::runtime_error("cannot write \"" + FileName + "\": " + why);
-}
 }  // namespace
 
 std::vector<std::uint8_t> EncodeBitmap(const TFastDIB& Picture) {
@@ -67,20 +62,7 @@ std::vector<std::uint8_t> EncodeBitmap(const TFastDIB& Picture) {
 
 void WriteFileBytes(const std::string& FileName,
                     const std::vector<std::uint8_t>& Bytes) {
-  const std::string partial = FileName + ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) Fail(FileName, std::strerror(errno));
-  const bool written =
-      std::fwrite(Bytes.data(), 1, Bytes.size(), file) == Bytes.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
-  if (!written || error != 0) {
-    std::remove(partial.c_str());
-    Fail(FileName, std::strerror(error ? error : EIO));
-  }
-  if (std::rename(partial.c_str(), FileName.c_str()) != 0) {
-    error = errno;
-    std::remove(partial.c_str());
-    Fail(FileName, std::strerror(error));
-  }
+  std::string error;
+  if (!WriteWholeOutput(FileName, Bytes.data(), Bytes.size(), error))
+    throw std::runtime_error(error);
 }

@@ -23,8 +23,8 @@ constexpr std::uint32_t BitmapRowBytes(std::int32_t Width) {
 // the buffer's own row padding.
 std::vector<std::uint8_t> EncodeBitmap(const TFastDIB& Picture);
 
-// Writes Bytes to FileName through a temporary file beside it, so that a
-// failed write never leaves a partial file under the final name. Throws
-// std::runtime_error naming the file and the reason.
+// Writes Bytes as the file FileName, published as every output of the tools
+// is (OutputFile.h). Throws std::runtime_error naming the file and the
+// reason.
 void WriteFileBytes(const std::string& FileName,
                     const std::vector<std::uint8_t>& Bytes);

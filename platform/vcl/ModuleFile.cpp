@@ -1,0 +1,22 @@
+// Where the running program's file is. Each system says it its own way:
+// Linux through /proc/self/exe; a Windows build would ask
+// GetModuleFileNameW(nullptr, ...) here instead.
+#include <unistd.h>
+
+#include <vector>
+
+#include "vcl/System.h"
+
+std::string ModuleFileName() {
+#if defined(__linux__)
+  // readlink does not say when it cut the path short, so the buffer grows
+  // until what it returns leaves room to spare.
+  for (std::size_t size = 256; size <= 65536; size *= 4) {
+    std::vector<char> buffer(size);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+  }
+#endif
+  return {};
+}

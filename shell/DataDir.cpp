@@ -1,0 +1,69 @@
+#include "shell/DataDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "shell/Unit1.h"
+#include "vcl/System.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kDataVariable = "ORB_DATA_DIR";
+// The name the last stage opens the closing picture by.
+constexpr const char* kEndPictureFile = "end.bmp";
+// From the installed programs' folder to the installed data, as
+// GNUInstallDirs laid them out (a compile definition made by the build).
+constexpr const char* kDataFromProgram = ORB_DATA_FROM_BIN;
+constexpr const char* kBuildTreeData = "data";
+
+bool IsFile(const fs::path& Path) {
+  std::error_code ec;
+  return fs::is_regular_file(Path, ec);
+}
+}  // namespace
+
+std::vector<std::string> DataDirCandidates(const TDataPlaces& Places) {
+  std::vector<std::string> dirs{"."};
+  if (!Places.Variable.empty()) dirs.push_back(Places.Variable);
+  if (!Places.Program.empty()) {
+    const fs::path program(Places.Program);
+    dirs.push_back((program / kDataFromProgram).lexically_normal().string());
+    dirs.push_back((program / kBuildTreeData).lexically_normal().string());
+  }
+  return dirs;
+}
+
+bool HoldsShowData(const std::string& Dir) {
+  const fs::path dir(Dir);
+  return IsFile(dir / kMusicFile) && IsFile(dir / kEndPictureFile);
+}
+
+std::optional<std::string> ChooseDataDir(const TDataPlaces& Places,
+                                         const std::optional<std::string>& Override) {
+  if (Override) return Override;
+  for (const std::string& dir : DataDirCandidates(Places))
+    if (HoldsShowData(dir)) return dir;
+  return std::nullopt;
+}
+
+std::optional<std::string> FindDataDir(const std::optional<std::string>& Override) {
+  TDataPlaces places;
+  if (const char* v = std::getenv(kDataVariable)) places.Variable = v;
+  const std::string program = ModuleFileName();
+  if (!program.empty()) places.Program = fs::path(program).parent_path().string();
+  return ChooseDataDir(places, Override);
+}
+
+bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error) {
+  const std::optional<std::string> dir = FindDataDir(Override);
+  if (!dir || *dir == ".") return true;
+  std::error_code ec;
+  fs::current_path(*dir, ec);
+  if (ec) {
+    Error = "cannot enter \"" + *dir + "\": " + ec.message();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,34 @@
+// The folder the programs work from: the one that holds the show's music
+// module and closing picture, which the show opens by their plain names.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the places to look in are worked out from.
+struct TDataPlaces {
+  std::string Variable;  // $ORB_DATA_DIR; empty: not set
+  std::string Program;   // the folder of the running program's file; empty: unknown
+};
+
+// The folders looked in, in order: the current directory, $ORB_DATA_DIR, the
+// installed data folder beside the program's (../share/orb from bin/), and
+// data/ beside the program, as in a build tree.
+std::vector<std::string> DataDirCandidates(const TDataPlaces& Places);
+
+// Whether Dir holds both files.
+bool HoldsShowData(const std::string& Dir);
+
+// The first candidate that holds both files; an Override (orb-capture's
+// --dir) is chosen as it stands, whatever it holds. Nothing when no
+// candidate holds them: the program then stays where it is, and the reports
+// of a missing file are the show's own.
+std::optional<std::string> ChooseDataDir(const TDataPlaces& Places,
+                                         const std::optional<std::string>& Override = {});
+
+// ChooseDataDir with this process's places.
+std::optional<std::string> FindDataDir(const std::optional<std::string>& Override = {});
+
+// Finds the data folder and moves there. False, with Error saying why, only
+// when a folder was chosen and cannot be entered.
+bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error);

@@ -1,0 +1,26 @@
+// Command line of the show.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "vcl/Live.h"
+
+struct TOrbOptions {
+  bool Help = false;
+  bool Version = false;
+  bool ModeGiven = false;  // one of --scale, --fullscreen, --window-id
+  TLiveDisplay Display;
+};
+
+// Parses argv; on a bad command line returns nothing and sets Error.
+std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& Error);
+
+// An X window id, decimal or 0x-hex, as screen savers hand it over.
+std::optional<unsigned long> ParseWindowId(const std::string& Text);
+
+// A screen saver names the window its hack draws in with
+// XSCREENSAVER_WINDOW: taken when no display mode was asked for. False,
+// with Error set, when Value (may be null) is set but names no window.
+bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string& Error);
+
+extern const char* const kOrbUsage;

@@ -1,0 +1,66 @@
+// Running the capture tool as a user does: a process with arguments, a data
+// directory, and the files, output and exit code it leaves.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr std::int64_t kFrameBytes = 640 * 480 * 3;
+constexpr std::int64_t kWavHeader = 44;
+constexpr std::int64_t kSoundBytesPerTick = 480 * 4;
+
+// A new, empty folder of this test process's own.
+std::string FreshDir(const std::string& name);
+// A readable closing picture, so the show ends on its last stage.
+void WriteEndBmp(const std::string& dir);
+
+struct TCaptureCall {
+  std::vector<std::string> Args;
+  std::optional<std::string> Path;  // replaces PATH
+  int Cwd = -1;                     // a folder's descriptor to run in; -1: ours
+  int Stdin = -1;                   // -1: /dev/null
+  int Stdout = -1;                  // -1: a pipe the run counts (and hashes)
+  bool Digest = false;
+  // Runs the tool as the last arguments of this command (a shell that sets
+  // a limit first, say).
+  std::vector<std::string> Wrapper;
+};
+
+struct ToolRun {
+  int exitCode = -1;  // 128 + N for a death by signal N
+  std::int64_t stdoutBytes = 0;
+  std::uint64_t stdoutDigest = 0;  // FNV-1a over 8-byte words, when asked for
+  std::string err;
+};
+
+// A running capture: its process and where its standard error goes.
+struct TRunningCapture {
+  pid_t Pid = -1;
+  int StdoutRead = -1;  // our end of its output pipe, or -1
+  std::string ErrFile;
+};
+TRunningCapture StartCapture(const TCaptureCall& Call);
+// Reads its output to the end, waits for it and collects what it left.
+ToolRun FinishCapture(TRunningCapture& Running, bool Digest = false);
+ToolRun RunCapture(const TCaptureCall& Call);
+// Runs the tool with Args; standard output is counted, not kept, and hashed
+// if Digest. Path, if given, replaces PATH.
+ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string> path = {},
+                bool digest = false);
+
+std::vector<std::uint8_t> ReadAll(const std::string& path);
+// Files the tool may have left in a folder, finished or not.
+std::vector<std::string> Leftovers(const std::string& dir);
+// Runs a program found on PATH with Args, its output into OutFile (if not
+// empty); gives its exit code.
+int RunTool(const std::vector<std::string>& Args, const std::string& OutFile = "");
+// Decodes a video's pictures into rgb24 frames, or its sound into s16le, in
+// a file; true on success.
+bool DecodeVideo(const std::string& Video, const std::string& RawOut);
+bool DecodeSound(const std::string& Video, const std::string& PcmOut);
+// What ffprobe says of one stream of a file: "key=value" lines.
+std::string Probe(const std::string& file, const char* stream, const char* entries);
+double Field(const std::string& probe, const std::string& key);

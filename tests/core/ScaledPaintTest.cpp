@@ -1,0 +1,231 @@
+// The magnified window: where the form's picture goes, that every paint is
+// the unmagnified one with each pixel a block of one colour, and that a
+// picture drawn in the window's memory at scale comes home intact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "ShowFixture.h"
+#include "vcl/Backend.h"
+#include "win32/Win32.h"
+
+namespace {
+constexpr int kFormW = 640, kFormH = 480;
+constexpr TColor kSurround = clBlack;
+
+TEST(ScaledPaint, PlacementIsTheLargestWholeScaleCentred) {
+  const struct {
+    int Width, Height, Fixed;
+    TPlacement Want;
+  } cases[] = {
+      {640, 480, 0, {1, 0, 0}},
+      {1920, 1080, 0, {2, 320, 60}},    // height decides
+      {3840, 2160, 0, {4, 640, 120}},   // 4K: 2560x1920
+      {2560, 1440, 0, {3, 320, 0}},
+      {1281, 961, 0, {2, 0, 0}},        // half pixels dropped
+      {1279, 2000, 0, {1, 319, 760}},   // width decides
+      {320, 200, 0, {1, -160, -140}},   // smaller than the form: cut, centred
+      {1280, 960, 2, {2, 0, 0}},
+      {1920, 1080, 3, {3, -0, -180}},   // a fixed scale may not fit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " fixed " +
+                 std::to_string(c.Fixed));
+    const TPlacement p = PlaceForm(c.Width, c.Height, kFormW, kFormH, c.Fixed);
+    EXPECT_EQ(p.Scale, c.Want.Scale);
+    EXPECT_EQ(p.Left, c.Want.Left);
+    EXPECT_EQ(p.Top, c.Want.Top);
+  }
+}
+
+// The rule, pixel by pixel: outside the form's area the surround; inside,
+// the picture's pixel under it, or the background past the picture.
+std::vector<std::uint32_t> Rule(int W, int H, const TBitmap* Picture, TColor Background,
+                                int FormW, int FormH, const TPlacement& At) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int dx = x - At.Left, dy = y - At.Top;
+      std::uint32_t v = kSurround;
+      if (dx >= 0 && dy >= 0 && dx < FormW * At.Scale && dy < FormH * At.Scale) {
+        const int px = dx / At.Scale, py = dy / At.Scale;
+        v = Picture != nullptr && px < Picture->Width() && py < Picture->Height()
+                ? Picture->Pixels()[py * Picture->Width() + px]
+                : Background;
+      }
+      out[static_cast<std::size_t>(y) * W + x] = v;
+    }
+  return out;
+}
+
+void Fill(TBitmap& b, std::uint32_t seed) {
+  for (int i = 0; i < b.Width() * b.Height(); ++i)
+    b.Pixels()[i] = (seed + static_cast<std::uint32_t>(i) * 2654435761u) & 0x00FFFFFF;
+}
+
+TEST(ScaledPaint, ComposedPicturesFollowTheRuleWhereverTheyLie) {
+  constexpr int kW = 12, kH = 8;  // a small form
+  constexpr TColor kBackground = 0x00F0F0F0;
+  TBitmap same(kW, kH), small(5, 3), large(20, 11);
+  Fill(same, 1);
+  Fill(small, 2);
+  Fill(large, 3);
+  const struct {
+    const char* Name;
+    int W, H;
+    TPlacement At;
+  } views[] = {
+      {"exact, scale 3", kW * 3, kH * 3, {3, 0, 0}},
+      {"centred with a margin", 40, 30, {2, 8, 7}},
+      {"cut on every side", 20, 10, {2, -3, -4}},
+      {"off to the right", 30, 20, {1, 25, 2}},
+  };
+  const TBitmap* const pictures[] = {nullptr, &same, &small, &large};
+  for (const auto& v : views)
+    for (const TBitmap* picture : pictures) {
+      SCOPED_TRACE(std::string(v.Name) + ", picture " +
+                   (picture ? std::to_string(picture->Width()) : std::string("none")));
+      std::vector<std::uint32_t> got(static_cast<std::size_t>(v.W + 3) * v.H, 0xDEAD);
+      ComposeScaled(got.data(), v.W, v.H, v.W + 3, picture, kBackground, kW, kH, v.At,
+                    kSurround);
+      const std::vector<std::uint32_t> want = Rule(v.W, v.H, picture, kBackground, kW, kH, v.At);
+      for (int y = 0; y < v.H; ++y) {
+        ASSERT_TRUE(std::equal(want.begin() + y * v.W, want.begin() + (y + 1) * v.W,
+                               got.begin() + y * (v.W + 3)))
+            << "row " << y;
+        ASSERT_EQ(got[y * (v.W + 3) + v.W], 0xDEADu) << "wrote past the row";
+      }
+    }
+}
+
+// Drawn into the window at scale through the device context, a picture of
+// the form's size is in the window at once, blocks and all; moved out, it
+// is the picture drawn.
+TEST(ScaledPaint, APictureDrawnAtScaleInTheWindowComesHomeIntact) {
+  constexpr int kW = 6, kH = 4, kScale = 3, kWinW = 25, kWinH = 16;
+  const TPlacement at{kScale, 3, 2};
+  std::vector<std::uint32_t> window(kWinW * kWinH, 0xDEAD);
+  TBitmap picture(kW, kH);
+  Fill(picture, 7);
+  TPixelLoan loan;
+  PaintScaled(loan, window.data(), kWinW, kWinH, kWinW, &picture, 0x123456, kW, kH, at, kSurround);
+  ASSERT_TRUE(loan.Holds(picture));
+  TBitmap want(kW, kH);
+  Fill(want, 7);
+  EXPECT_EQ(window, Rule(kWinW, kWinH, &want, 0, kW, kH, at));
+
+  // The show's draw: an 8-bit picture through a colour table, at the
+  // canvas's own scale. Colour i is blue i, green 255 - i, red 7.
+  BITMAPINFO info{};
+  std::uint8_t rows[kH][8] = {};  // 6 pixels, padded to 8 bytes
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < kColorTableSize; ++i)
+    info.bmiColors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      rows[y][x] = static_cast<std::uint8_t>(y * 40 + x);
+      want.Pixels()[y * kW + x] = 0x070000u | (255u - rows[y][x]) << 8 | rows[y][x];
+    }
+  ASSERT_EQ(StretchDIBits(picture.Canvas()->Handle(), 0, 0, kW, kH, 0, 0, kW, kH, rows,
+                          &info, DIB_RGB_COLORS, SRCCOPY),
+            kH);
+  EXPECT_EQ(window, Rule(kWinW, kWinH, &want, 0, kW, kH, at)) << "not drawn in the window at scale";
+  PaintScaled(loan, window.data(), kWinW, kWinH, kWinW, &picture, 0x123456, kW, kH, at, kSurround);
+  EXPECT_EQ(window, Rule(kWinW, kWinH, &want, 0, kW, kH, at));
+  loan.Revoke();
+  EXPECT_TRUE(std::equal(want.Pixels(), want.Pixels() + kW * kH, picture.Pixels()));
+}
+
+// Takes a magnified window apart: false unless every block inside the
+// form's area is of one colour and everything outside is the surround;
+// Frame gets one pixel a block.
+bool Unblock(const std::uint32_t* P, int W, int H, const TPlacement& At, std::uint32_t* Frame) {
+  const int s = At.Scale;
+  auto row = [&](int y) { return P + static_cast<std::size_t>(y) * W; };
+  auto surround = [](const std::uint32_t* a, const std::uint32_t* b) {
+    return std::all_of(a, b, [](std::uint32_t c) { return c == kSurround; });
+  };
+  for (int y = 0; y < H; ++y) {
+    const int dy = y - At.Top;
+    if (dy < 0 || dy >= kFormH * s) {
+      if (!surround(row(y), row(y) + W)) return false;
+      continue;
+    }
+    if (dy % s != 0) {  // the block's later rows repeat its first
+      if (!std::equal(row(y), row(y) + W, row(y - 1))) return false;
+      continue;
+    }
+    const std::uint32_t* r = row(y);
+    if (!surround(r, r + At.Left) || !surround(r + At.Left + kFormW * s, r + W)) return false;
+    std::uint32_t* f = Frame + static_cast<std::size_t>(dy / s) * kFormW;
+    for (int x = 0; x < kFormW; ++x) {
+      const std::uint32_t* block = r + At.Left + x * s;
+      if (!std::all_of(block, block + s, [&](std::uint32_t c) { return c == block[0]; }))
+        return false;
+      f[x] = block[0];
+    }
+  }
+  return true;
+}
+
+// The whole show, magnified through the in-memory window: every paint is
+// the unmagnified paint of the same tick, each pixel an exact block, black
+// around it; the closing picture (smaller than the window here) too.
+TEST(ScaledPaint, EveryFrameOfTheShowIsTheUnscaledFrameInBlocks) {
+  const std::string dir = FreshDir("scaled");
+  WriteSolidBmp(dir + "/end.bmp", 320, 200, 200, 10, 20);
+  std::vector<std::size_t> unscaled;  // digest of each paint
+  auto digest = [](const std::uint32_t* p, std::size_t n) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(p), n * sizeof(std::uint32_t)));
+  };
+  {
+    ShowRun run;
+    run.dir = dir;
+    run.onPaint = [&](const std::uint32_t* p, std::int64_t) {
+      unscaled.push_back(digest(p, kFormW * kFormH));
+    };
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0);
+  }
+  ASSERT_EQ(unscaled.size(), 1024u);
+
+  const struct {
+    const char* Name;
+    int Scale, Width, Height;
+    TPlacement At;
+  } views[] = {
+      {"--scale 2", 2, 0, 0, {2, 0, 0}},
+      {"--scale 3", 3, 0, 0, {3, 0, 0}},
+      {"a screen of 1500x1100", 0, 1500, 1100, {2, 110, 70}},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.Name);
+    ShowRun run;
+    run.dir = dir;
+    run.viewScale = v.Scale;
+    run.viewWidth = v.Width;
+    run.viewHeight = v.Height;
+    std::size_t paints = 0;
+    std::int64_t firstBad = -1;
+    std::vector<std::uint32_t> frame(kFormW * kFormH);
+    run.onWindowPaint = [&](const std::uint32_t* p, int w, int h, std::int64_t tick) {
+      ++paints;
+      if (firstBad >= 0) return;
+      const bool sized = w == (v.Width ? v.Width : kFormW * v.Scale) &&
+                         h == (v.Height ? v.Height : kFormH * v.Scale);
+      if (!sized || !Unblock(p, w, h, v.At, frame.data()) ||
+          tick >= static_cast<std::int64_t>(unscaled.size()) ||
+          digest(frame.data(), frame.size()) != unscaled[tick])
+        firstBad = tick;
+    };
+    run.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(paints, unscaled.size());
+    EXPECT_EQ(firstBad, -1) << "the first paint that is not the frame in blocks";
+  }
+}
+}  // namespace

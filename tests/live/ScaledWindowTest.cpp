@@ -1,0 +1,249 @@
+// The show magnified on a real (virtual) X display: the window's place and
+// size in each mode, that every picture in it is a frame the capture tool
+// records with each pixel an exact block and black around it, through the
+// processor's path and through Mesa's GL renderer, and which keys end it.
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib's None is a macro.
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <thread>
+
+#include "XServer.h"
+
+namespace {
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kShowTicks = 1023;
+constexpr double kStartSeconds = 30;
+constexpr double kWholeShowSeconds = 240;
+
+using TFrame = std::vector<std::uint8_t>;  // rgb24
+
+std::size_t Digest(const std::uint8_t* p, std::size_t n) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+// Digests of every frame the capture tool makes from Dir, and the form's
+// bare background shown before the first tick.
+std::set<std::size_t> CapturedFrames(const std::string& Dir, std::size_t& Closing) {
+  std::set<std::size_t> digests;
+  const std::string raw = Dir + "/frames.rgb";
+  TChild capture;
+  if (!capture.Spawn({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}, Dir, {},
+                     Dir + "/capture.txt") ||
+      capture.Wait(kWholeShowSeconds) != 0)
+    return digests;
+  const std::string bytes = ReadFile(raw);
+  const std::size_t frame = std::size_t{kWidth} * kHeight * 3;
+  for (std::size_t at = 0; at + frame <= bytes.size(); at += frame)
+    digests.insert(Closing = Digest(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, frame));
+  const TFrame background(frame, 240);
+  digests.insert(Digest(background.data(), frame));
+  std::filesystem::remove(raw);
+  return digests;
+}
+
+// One picture of the window taken apart: each block must be of one colour,
+// everything outside the area black. Empty when it is not so.
+TFrame Unblock(const TFrame& Shot, int W, int H, int Scale, int Left, int Top) {
+  TFrame frame(std::size_t{kWidth} * kHeight * 3);
+  auto px = [&](int x, int y) { return &Shot[(static_cast<std::size_t>(y) * W + x) * 3]; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int dx = x - Left, dy = y - Top;
+      const std::uint8_t* p = px(x, y);
+      if (dx < 0 || dy < 0 || dx >= kWidth * Scale || dy >= kHeight * Scale) {
+        if (p[0] || p[1] || p[2]) return {};
+        continue;
+      }
+      std::uint8_t* f = &frame[(static_cast<std::size_t>(dy / Scale) * kWidth + dx / Scale) * 3];
+      if (dx % Scale == 0 && dy % Scale == 0)
+        std::copy(p, p + 3, f);
+      else if (!std::equal(p, p + 3, f))
+        return {};
+    }
+  return frame;
+}
+
+struct TModeCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  const char* Renderer;  // SDL_RENDER_DRIVER; null: the show's own choice
+  int ScreenWidth, ScreenHeight;
+  int Left, Top, Width, Height;  // the window
+  int Scale, AreaLeft, AreaTop;  // the picture in it
+  const char* Path;              // the tick log's note
+  KeySym EndKey;                 // 0: the show runs to its end
+};
+
+void PrintTo(const TModeCase& c, std::ostream* os) { *os << c.Name; }
+
+class TScaledShow : public ::testing::TestWithParam<TModeCase> {
+ protected:
+  void SetUp() override {
+    if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    std::filesystem::copy_file(ORB_TUNE_FILE, dir_ + "/orbtune.xm");
+    std::filesystem::copy_file(ORB_END_FILE, dir_ + "/end.bmp");
+    exe_ = CopyProgram(ORB_EXE, dir_);
+    ASSERT_FALSE(exe_.empty());
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
+    return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
+            "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORB_DATA_DIR", "XSCREENSAVER_WINDOW",
+            Renderer ? std::string("SDL_RENDER_DRIVER=") + Renderer : "SDL_RENDER_DRIVER"};
+  }
+  std::string dir_, exe_;
+};
+
+TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
+  const TModeCase& c = GetParam();
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(c.ScreenWidth, c.ScreenHeight, error)) << error;
+  std::vector<std::string> argv{exe_};
+  argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+  TChild show;
+  ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+  const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
+  ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
+
+  const TWindowFacts f = ReadWindowFacts(x.Connection(), *w);
+  EXPECT_EQ(f.Left, c.Left);
+  EXPECT_EQ(f.Top, c.Top);
+  EXPECT_EQ(f.Width, c.Width);
+  EXPECT_EQ(f.Height, c.Height);
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(x.Connection(), *w, &hint));
+  EXPECT_STREQ(hint.res_class, "orb");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  // Pictures while it runs: a few, or all the way to the end.
+  std::vector<TFrame> shots;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (show.Running() && (c.EndKey == 0 || std::chrono::steady_clock::now() < until)) {
+    TFrame shot = GrabWindow(x.Connection(), *w);
+    if (shot.size() == std::size_t{3} * c.Width * c.Height) shots.push_back(std::move(shot));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.EndKey == 0 ? 700 : 250));
+  }
+  if (c.EndKey != 0) {
+    ASSERT_TRUE(show.Running()) << "the show ended before its key";
+    PressKey(x.Connection(), *w, c.EndKey);
+  }
+  EXPECT_EQ(show.Wait(kWholeShowSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
+  const std::string log = ReadFile(dir_ + "/ticks.log");
+  EXPECT_NE(log.find(std::string("# note ") + c.Path), std::string::npos) << log.substr(0, 200);
+
+  std::size_t closing = 0;
+  const std::set<std::size_t> frames = CapturedFrames(dir_, closing);
+  ASSERT_GE(frames.size(), std::size_t{kShowTicks});
+  ASSERT_GE(shots.size(), 4u);
+  bool closingSeen = false;
+  for (std::size_t k = 0; k < shots.size(); ++k) {
+    const TFrame frame = Unblock(shots[k], c.Width, c.Height, c.Scale, c.AreaLeft, c.AreaTop);
+    ASSERT_FALSE(frame.empty()) << "picture " << k << " is not made of exact blocks";
+    const std::size_t d = Digest(frame.data(), frame.size());
+    // Before its first paint the window shows the black it was made with.
+    const bool unpainted = std::all_of(frame.begin(), frame.end(), [](std::uint8_t v) { return v == 0; });
+    EXPECT_TRUE(frames.count(d) || (k == 0 && unpainted))
+        << "picture " << k << " is no frame the capture made; first pixel "
+        << int(frame[0]) << "," << int(frame[1]) << "," << int(frame[2]);
+    closingSeen |= d == closing;
+  }
+  if (c.EndKey == 0) EXPECT_TRUE(closingSeen) << "the closing picture was never seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TScaledShow,
+    ::testing::Values(
+        TModeCase{"scale2_processor", {"--scale", "2"}, nullptr, 1920, 1080, 320, 60, 1280, 960,
+                  2, 0, 0, "magnified by the processor", 0},
+        TModeCase{"scale3_processor", {"--scale=3"}, "software", 1920, 1440, 0, 0, 1920, 1440,
+                  3, 0, 0, "magnified by the processor", XK_q},
+        TModeCase{"fullscreen_processor", {"--fullscreen"}, nullptr, 1600, 1000, 0, 0, 1600,
+                  1000, 2, 160, 20, "magnified by the processor", XK_Escape},
+        TModeCase{"scale2_gl", {"--scale", "2"}, "opengl", 1920, 1080, 320, 60, 1280, 960, 2,
+                  0, 0, "magnified by the renderer", XK_Escape},
+        TModeCase{"fullscreen_gl", {"--fullscreen"}, "opengl", 1400, 1100, 0, 0, 1400, 1100, 2,
+                  60, 70, "magnified by the renderer", XK_q}),
+    [](const ::testing::TestParamInfo<TModeCase>& i) { return std::string(i.param.Name); });
+
+class TForeignWindow : public TScaledShow {};
+
+// A window another program made, as a screen saver hands it over: the show
+// draws in it at the largest scale that fits, and leaves it there at the end.
+TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+  Display* dpy = x.Connection();
+  const Window mine = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
+                                          WhitePixel(dpy, DefaultScreen(dpy)));
+  XMapWindow(dpy, mine);
+  XSync(dpy, False);
+  const struct {
+    const char* Name;
+    bool ByVariable;
+  } ways[] = {{"--window-id", false}, {"XSCREENSAVER_WINDOW", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    std::vector<std::string> env = Env(x, nullptr);
+    std::vector<std::string> argv{exe_};
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", mine);
+    if (way.ByVariable)
+      env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
+    else
+      argv.insert(argv.end(), {"--window-id", id});
+    TChild show;
+    ASSERT_TRUE(show.Spawn(argv, dir_, env, dir_ + "/stderr.txt"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
+    const TFrame shot = GrabWindow(dpy, mine);
+    ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
+    EXPECT_FALSE(Unblock(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
+    show.Signal(SIGTERM);
+    EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
+    XWindowAttributes a;
+    EXPECT_TRUE(XGetWindowAttributes(dpy, mine, &a)) << "the window went with the show";
+  }
+
+  // A window that is not there: one line, exit 1, no box to wait on.
+  TChild show;
+  ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(x, nullptr),
+                         dir_ + "/stderr.txt"));
+  EXPECT_EQ(show.Wait(kStartSeconds), 1);
+  const std::string said = ReadFile(dir_ + "/stderr.txt");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Without a display option keys other than Alt+F4 do nothing, as before.
+TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+  TChild show;
+  ASSERT_TRUE(show.Spawn({exe_}, dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
+  const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
+  ASSERT_TRUE(w.has_value());
+  PressKey(x.Connection(), *w, XK_Escape);
+  PressKey(x.Connection(), *w, XK_q);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(show.Running());
+  show.Signal(SIGTERM);
+  EXPECT_EQ(show.Wait(kStartSeconds), 0);
+}
+}  // namespace
