@@ -71,10 +71,11 @@ TWindowWatch gWatch;
 
 int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
   if (gWatch.Win != 0 && Error->resourceid == gWatch.Win &&
-      (Error->error_code == BadWindow || Error->error_code == BadDrawable)) {
+      (Error->error_code == BadWindow || Error->error_code == BadDrawable))
     gWatch.Destroyed = true;
-    return 0;
-  }
+  // From then on SDL's requests all concern the window that is gone, and
+  // some are built from the answers it did not get (a parent of 0).
+  if (gWatch.Win != 0 && gWatch.Destroyed) return 0;
   return gWatch.Next != nullptr ? gWatch.Next(Dpy, Error) : 0;
 }
 }  // namespace

@@ -18,8 +18,9 @@ void EndWhenTheDisplayGoes();
 
 // Another client may destroy the window (xdotool windowclose). Each request
 // on it then fails with BadWindow or BadDrawable, which Xlib's own handler
-// would print as a dump and exit on; here they only record that the window
-// is gone, and any other error goes on to the handler there was before.
+// would print as a dump and exit on; here they record that the window is
+// gone, and from then on every error is taken in until the watch ends. Any
+// other error goes on to the handler there was before.
 // Watch from the window's creation; end the watch once it is destroyed here,
 // which also takes in the errors that its destruction may still bring.
 void WatchForTheWindowsEnd(SDL_Window* Window);

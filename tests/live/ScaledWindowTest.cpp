@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -228,6 +229,57 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
   EXPECT_EQ(show.Wait(kStartSeconds), 1);
   const std::string said = ReadFile(dir_ + "/stderr.txt");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Another client destroying the window, as a screen saver may do with the
+// window it lent: in every mode the show takes it as a close request, ends
+// in order before its time and says nothing.
+TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Renderer;
+    bool Lent;  // a window of the test's own, given by --window-id
+  } cases[] = {
+      {"fullscreen, processor", {"--fullscreen"}, nullptr, false},
+      {"fullscreen, GL", {"--fullscreen"}, "opengl", false},
+      {"scale 2, GL", {"--scale", "2"}, "opengl", false},
+      {"a window it was given", {}, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXServer x;
+    std::string error;
+    ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+    Display* dpy = x.Connection();
+    std::vector<std::string> argv{exe_};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    std::optional<Window> w;
+    if (c.Lent) {
+      w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
+                              WhitePixel(dpy, DefaultScreen(dpy)));
+      XMapWindow(dpy, *w);
+      XSync(dpy, False);
+      argv.insert(argv.end(), {"--window-id", std::to_string(*w)});
+    }
+    std::filesystem::remove(dir_ + "/ticks.log");
+    TChild show;
+    ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+    if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
+    ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
+    XDestroyWindow(dpy, *w);
+    XFlush(dpy);
+    EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
+    EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
+    const std::string log = ReadFile(dir_ + "/ticks.log");
+    std::istringstream lines(log);
+    int ticks = 0;
+    for (std::string line; std::getline(lines, line);) ticks += !line.empty() && line[0] != '#';
+    EXPECT_LT(ticks, kShowTicks) << "the show ran to its end";
+    EXPECT_NE(log.find("# window destroyed"), std::string::npos) << "no orderly end";
+  }
 }
 
 // Without a display option keys other than Alt+F4 do nothing, as before.
