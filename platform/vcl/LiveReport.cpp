@@ -126,33 +126,37 @@ void TakeDown(pid_t Child) {
 }  // namespace
 
 bool ShowReportBox(SDL_Window* Window, const std::string& Title, const std::string& Text) {
+  // A window destroyed by another client has no place for a box to stand,
+  // and the show is on its way out.
+  if (TheWindowWasDestroyed()) return false;
   const TShowDisplay show = ShowDisplay(Window);
-  // A window destroyed by another client has no place for a box to stand.
-  SDL_Window* const over = TheWindowWasDestroyed() ? nullptr : Window;
   // Elsewhere, and without a child process, SDL's box as it comes; it holds
   // the show until it is dismissed.
   const bool apart = show.Dpy != nullptr || (Window == nullptr && OnX11());
   const pid_t child = apart ? fork() : -1;
   if (child < 0)
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(), over) == 0;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(), Window) == 0;
   if (child == 0) {
     setpgid(0, 0);  // a group of its own, taken down as one
     if (show.Dpy != nullptr && !LeaveTheShowsConnection(show.Dpy)) _exit(1);
-    _exit(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(), over) == 0
+    _exit(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(), Window) == 0
               ? 0
               : 1);
   }
   setpgid(child, child);  // either side may come first
 
-  bool placed = over == nullptr || show.Dpy == nullptr;
+  bool placed = show.Dpy == nullptr;
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     // Reaped already, where SIGCHLD is ignored: the box is gone.
     if (done < 0 && errno != EINTR) return true;
+    // A request to end, or the window destroyed: the message loop takes
+    // either once the box is down.
     SDL_PumpEvents();
-    if (SDL_HasEvent(SDL_QUIT)) {
+    LookForTheWindowsEnd();
+    if (SDL_HasEvent(SDL_QUIT) || TheWindowWasDestroyed()) {
       TakeDown(child);
       return true;
     }

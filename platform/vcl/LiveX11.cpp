@@ -95,6 +95,12 @@ void WatchForTheWindowsEnd(SDL_Window* Window) {
 
 bool TheWindowWasDestroyed() { return gWatch.Destroyed; }
 
+void LookForTheWindowsEnd() {
+  if (gWatch.Win == 0 || gWatch.Destroyed) return;
+  XWindowAttributes a;
+  XGetWindowAttributes(gWatch.Dpy, gWatch.Win, &a);  // the answer or the error
+}
+
 void EndTheWindowWatch() {
   if (gWatch.Win == 0) return;
   // Errors come back late: those of requests already sent arrive now.
@@ -127,6 +133,7 @@ void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}
 void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
+void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
 bool ForeignWindowExists(unsigned long) { return true; }
 #endif

@@ -25,6 +25,8 @@ void EndWhenTheDisplayGoes();
 // which also takes in the errors that its destruction may still bring.
 void WatchForTheWindowsEnd(SDL_Window* Window);
 bool TheWindowWasDestroyed();
+// Asks the server about the window, for when nothing is painted in it.
+void LookForTheWindowsEnd();
 void EndTheWindowWatch();
 
 // Whether the X display has a window of this id: asked on a connection of

@@ -437,6 +437,7 @@ TEST_F(TInterruptedShow, RequestsTakeTheErrorBoxDownAndEndTheShowAtOnce) {
       {TRequest::Terminate, TMoment::ErrorBox},
       {TRequest::HangUp, TMoment::ErrorBox},
       {TRequest::Close, TMoment::ErrorBox},
+      {TRequest::DestroyWindow, TMoment::ErrorBox},
       {TRequest::KillDisplay, TMoment::ErrorBox},
   });
 }
