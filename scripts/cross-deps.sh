@@ -98,7 +98,8 @@ fi
 # --- per-target build settings -----------------------------------------------
 
 # No library needs another, so each builds alone; PKG_CONFIG_LIBDIR still
-# points at the prefix so that no host .pc file ever leaks into a configure.
+# points at the prefix so that no host .pc file ever leaks into a configure
+# (emconfigure sets its own, emcmake none).
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 export CFLAGS=-O2 CXXFLAGS=-O2
 cmake_flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -116,6 +117,9 @@ else
   # Debian's emscripten needs Debian's acorn, which the node first on PATH
   # may not find on its own; without it every optimised link fails.
   export NODE_PATH=/usr/share/nodejs
+  # The frozen system cache cannot record a passed sanity check, so emcc
+  # would repeat it (0.15 s) on each of SDL2's hundreds of CMake checks.
+  export EMCC_SKIP_SANITY_CHECK=1
   # libopenmpt reports errors by throwing; emscripten turns exceptions off
   # unless asked.
   CXXFLAGS+=" -fexceptions"
@@ -160,15 +164,41 @@ build_libxmp() {
 
 # --- fetch, build, cache ------------------------------------------------------
 
+# Builds one unpacked source package into the cache entry $3. Built and
+# installed in a scratch dir beside it, which is then renamed into place
+# whole: a cut-short build leaves nothing that looks done. Runs in the
+# background, which also keeps set -e in force inside (it is off in "f ||").
+build_package() {
+  local src=$1 dsc=$2 pkgdir=$3 start=$SECONDS work
+  work=$(mktemp -d "$home/.work-$src.XXXXXX")
+  dest=$work/dest
+  (
+    set -x
+    dpkg-source -x "$cache/src/$dsc" "$work/src"
+    cd "$work/src"
+    "build_$src"
+  ) >>"$home/logs/$src.log" 2>&1
+  rm -f "$dest$prefix"/lib/*.la   # libtool's notes, of no use to a static link
+  touch "$dest$prefix/.complete"
+  rm -rf "$home/$src"-*           # this and older versions
+  mv "$dest$prefix" "$pkgdir"
+  rm -rf "$work"
+  say "$src done in $((SECONDS - start)) s"
+}
+
 mkdir -p "$cache/src" "$home/logs"
 # One run per target at a time; scratch dirs left by a killed run go.
 exec 9>"$home/.lock"
 flock 9
 rm -rf "$home"/.work-*
-work=
-trap '[[ -z $work ]] || rm -rf "$work"' EXIT
 
-wanted=()
+# The packages build side by side: SDL2's CMake checks run one at a time
+# (about 300 of them, each an emcc link for the web) while the rest compile.
+# Each gets its own process group, so that an interrupted run stops whole
+# builds and not just their shells.
+set -m
+pids=() names=() wanted=()
+trap 'for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null || true; done' EXIT
 for src in "${sources[@]}"; do
   # The .dsc that apt-get source would fetch names the version it has.
   dsc=$(apt-get source --print-uris "$src" | awk '$2 ~ /\.dsc$/ { print $2; exit }')
@@ -179,28 +209,18 @@ for src in "${sources[@]}"; do
   [[ -e $pkgdir/.complete ]] && continue
 
   say "building $src $ver for $target (log: $home/logs/$src.log)"
-  start=$SECONDS
   # Files already here and whole are not fetched again.
   (cd "$cache/src" && apt-get source --download-only "$src") >"$home/logs/$src.log" 2>&1 ||
     { say "apt-get source $src failed, see $home/logs/$src.log"; exit 1; }
-  # Built and installed in a scratch dir beside the cache entry, which is then
-  # renamed into place whole: a cut-short build leaves nothing that looks done.
-  work=$(mktemp -d "$home/.work-$src.XXXXXX")
-  dest=$work/dest
-  # In the background so that set -e holds inside (it is off in a "( ) ||").
-  (
-    set -x
-    dpkg-source -x "$cache/src/$dsc" "$work/src"
-    cd "$work/src"
-    "build_$src"
-  ) >>"$home/logs/$src.log" 2>&1 &
-  wait $! || { say "$src failed, see $home/logs/$src.log"; exit 1; }
-  touch "$dest$prefix/.complete"
-  rm -rf "$home/$src"-*   # this and older versions
-  mv "$dest$prefix" "$pkgdir"
-  rm -rf "$work"; work=
-  say "$src done in $((SECONDS - start)) s"
+  build_package "$src" "$dsc" "$pkgdir" &
+  pids+=($!) names+=("$src")
 done
+failed=0
+for i in "${!pids[@]}"; do
+  wait "${pids[i]}" || { say "${names[i]} failed, see $home/logs/${names[i]}.log"; failed=1; }
+done
+pids=()
+((failed == 0)) || exit 1
 
 # The prefix is the union of the current package trees, hard-linked; it is
 # rebuilt aside and swapped in whenever the list of versions changes.
