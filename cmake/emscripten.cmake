@@ -13,6 +13,12 @@ endif()
 set(ORB_CROSS_PREFIX "${ORB_CROSS_PREFIX}" CACHE PATH
     "Prefix of the cross-built web libraries (scripts/cross-deps.sh web)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORB_CROSS_PREFIX)
+# An empty root would let the searches below fall through to the host's own
+# libraries.
+if(NOT IS_DIRECTORY "${ORB_CROSS_PREFIX}")
+  message(FATAL_ERROR "ORB_CROSS_PREFIX='${ORB_CROSS_PREFIX}' is no directory; "
+                      "pass -DORB_CROSS_PREFIX=\"$(scripts/cross-deps.sh web)\"")
+endif()
 # First: the emscripten sysroot has an SDL2 CMake package of its own, which
 # asks for emscripten's SDL port (a download, refused by the frozen cache).
 list(PREPEND CMAKE_FIND_ROOT_PATH "${ORB_CROSS_PREFIX}")

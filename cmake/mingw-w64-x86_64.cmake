@@ -24,6 +24,12 @@ set(ORB_CROSS_PREFIX "${ORB_CROSS_PREFIX}" CACHE PATH
     "Prefix of the cross-built Windows libraries (scripts/cross-deps.sh windows)")
 # try_compile projects read this file again without the cache.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORB_CROSS_PREFIX)
+# An empty root would let the searches below fall through to the host's own
+# libraries.
+if(NOT IS_DIRECTORY "${ORB_CROSS_PREFIX}")
+  message(FATAL_ERROR "ORB_CROSS_PREFIX='${ORB_CROSS_PREFIX}' is no directory; "
+                      "pass -DORB_CROSS_PREFIX=\"$(scripts/cross-deps.sh windows)\"")
+endif()
 
 # Headers, libraries and CMake packages come only from the cross prefix and
 # the mingw-w64 runtime, never from the host; programs (wine, ffmpeg, the

@@ -78,11 +78,14 @@ add_deb_src() {
   return $added
 }
 
-have_sources() { apt-get source --print-uris "${sources[0]}" >/dev/null 2>&1; }
+# The .dsc files apt-get source would fetch, which name the versions it has.
+# One call for all: each takes most of a second. It fails while apt knows
+# no deb-src entries.
+source_dscs() { apt-get source --print-uris "${sources[@]}" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2 }'; }
 
 update=false
 ((${#missing[@]})) && update=true
-if ! have_sources; then
+if ! dscs=$(source_dscs); then
   add_deb_src || true   # nothing to add: a stale list, the update below fixes it
   update=true
 fi
@@ -92,7 +95,7 @@ if $update; then
     say "installing ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}" >&2
   fi
-  have_sources || { say "apt-get source finds no ${sources[0]}: no deb-src entries work"; exit 1; }
+  dscs=$(source_dscs) || { say "apt-get source finds no ${sources[*]}: no deb-src entries work"; exit 1; }
 fi
 
 # --- per-target build settings -----------------------------------------------
@@ -108,7 +111,8 @@ cmake_flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release
 if [[ $target == windows ]]; then
   host=x86_64-w64-mingw32
   export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
-  cmake_flags+=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DORB_CROSS_PREFIX="$prefix")
+  # The libraries need none of each other: only the mingw-w64 runtime.
+  cmake_flags+=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DORB_CROSS_PREFIX=/usr/$host)
   cmake=(cmake) configure=(./configure)
 else
   # Debian's config.sub is too old for "emscripten"; with no --host at all,
@@ -200,10 +204,8 @@ set -m
 pids=() names=() wanted=()
 trap 'for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null || true; done' EXIT
 for src in "${sources[@]}"; do
-  # The .dsc that apt-get source would fetch names the version it has.
-  dsc=$(apt-get source --print-uris "$src" | awk '$2 ~ /\.dsc$/ { print $2; exit }')
+  dsc=$(grep -m1 "^${src}_" <<<"$dscs") || { say "cannot tell the source version of $src"; exit 1; }
   ver=${dsc#"${src}_"}; ver=${ver%.dsc}
-  [[ -n $dsc && $ver != "$dsc" ]] || { say "cannot tell the source version of $src"; exit 1; }
   pkgdir=$home/$src-$ver
   wanted+=("$src-$ver")
   [[ -e $pkgdir/.complete ]] && continue
