@@ -225,9 +225,10 @@ pids=()
 ((failed == 0)) || exit 1
 
 # The prefix is the union of the current package trees, hard-linked; it is
-# rebuilt aside and swapped in whenever the list of versions changes.
+# rebuilt aside and swapped in whenever a package was built or the list of
+# versions changed.
 manifest=$(printf '%s\n' "${wanted[@]}")
-if [[ ! -e $prefix/.packages || $(<"$prefix/.packages") != "$manifest" ]]; then
+if ((${#names[@]})) || [[ ! -e $prefix/.packages || $(<"$prefix/.packages") != "$manifest" ]]; then
   rm -rf "$prefix.new"
   mkdir "$prefix.new"
   for entry in "${wanted[@]}"; do cp -al "$home/$entry"/* "$prefix.new"/; done
