@@ -151,8 +151,11 @@ build_libopenmpt() {
 }
 
 build_googletest() {
+  # On Windows CMake's Threads finds Win32 threads first, so googletest locks
+  # with Windows primitives (GTEST_HAS_PTHREAD=0); tests still get std::thread
+  # from the posix-thread compiler.
   "${cmake[@]}" -S . -B _build "${cmake_flags[@]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
-    -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF
+    -DBUILD_SHARED_LIBS=OFF
   cmake --build _build --parallel "$jobs"
   DESTDIR=$dest cmake --install _build
 }
