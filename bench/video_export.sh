@@ -105,12 +105,20 @@ against_old=$(echo "$alone / $old" | bc -l)
 read -r _ _ kept err < <(grep '^default' "$work/table" | awk '{ print $1, $2, $(NF-1), $NF }')
 
 status=0
-verdict() { if [[ $(echo "$1" | bc -l) -eq 1 ]]; then echo met; else echo MISSED; status=3; fi; }
+# "met", or "MISSED" and the exit status 3.
+verdict() {
+  if [[ $(echo "$1" | bc -l) -eq 1 ]]; then word=met; else word=MISSED; status=3; fi
+}
 echo
+verdict "$over <= 1.15"
 printf 'capture against ffmpeg alone: %.3f (median %.2f s against %.2f s; goal at most 1.15): %s\n' \
-  "$over" "$cap" "$alone" "$(verdict "$over <= 1.15")"
+  "$over" "$cap" "$alone" "$word"
+verdict "$against_old <= 1"
 printf 'default against the old settings: %.3f (%.2f s against %.2f s; goal at most 1): %s\n' \
-  "$against_old" "$alone" "$old" "$(verdict "$against_old <= 1")"
+  "$against_old" "$alone" "$old" "$word"
+verdict "$kept >= 0.93"
+kept_word=$word
+verdict "$err <= 2.5"
 printf 'default at tick 420: red kept %.1f%% (goal at least 93): %s; error %.2f (goal at most 2.5): %s\n' \
-  "$(echo "$kept * 100" | bc -l)" "$(verdict "$kept >= 0.93")" "$err" "$(verdict "$err <= 2.5")"
+  "$(echo "$kept * 100" | bc -l)" "$kept_word" "$err" "$word"
 exit $status

@@ -18,5 +18,7 @@ constexpr int kStageCount = 16;
 extern TImage* ClosingImage;
 
 // Polls of the message queue while the closing picture is shown: a fixed
-// count, not a fixed time.
+// count, which the platform paces so that the picture stays up
+// kClosingPictureSeconds on every machine.
 constexpr int kClosingDrainPolls = 900001;
+constexpr double kClosingPictureSeconds = 4;

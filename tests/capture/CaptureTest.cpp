@@ -27,6 +27,8 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 constexpr std::int64_t kShowFrames = kClosingTick;
+// The default linger: the closing picture held as long as the show holds it, 4 s.
+constexpr std::int64_t kLinger = 400;
 
 bool OnlyZeros(const std::uint8_t* p, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k)
@@ -46,23 +48,23 @@ struct SoundCase {
 TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
   auto good = [](const std::string& d) { WriteBytes(d + "/orbtune.xm", MakeTestMod(4)); };
   const std::vector<SoundCase> cases = {
-      {"short module, whole show", good, {}, kShowFrames, kShowFrames + 300, true},
+      {"short module, whole show", good, {}, kShowFrames, kShowFrames + kLinger, true},
       {"short module, 100 ticks", good, {"--ticks", "100"}, 100, 101, true},
       {"short module, half a second's linger", good, {"--linger", "0.5"}, kShowFrames,
        kShowFrames + 50, true},
-      {"missing module", [](const std::string&) {}, {}, kShowFrames, kShowFrames + 300, false},
+      {"missing module", [](const std::string&) {}, {}, kShowFrames, kShowFrames + kLinger, false},
       {"garbage module",
        [](const std::string& d) { std::ofstream(d + "/orbtune.xm") << "not a module"; }, {},
-       kShowFrames, kShowFrames + 300, false},
+       kShowFrames, kShowFrames + kLinger, false},
       {"truncated module",
        [](const std::string& d) {
          const auto xm = MakeTestXm();
          WriteBytes(d + "/orbtune.xm", {xm.begin(), xm.end() - 40});
        },
-       {}, kShowFrames, kShowFrames + 300, false},
+       {}, kShowFrames, kShowFrames + kLinger, false},
       {"directory for a module",
        [](const std::string& d) { fs::create_directory(d + "/orbtune.xm"); }, {}, kShowFrames,
-       kShowFrames + 300, false},
+       kShowFrames + kLinger, false},
   };
   for (const SoundCase& c : cases) {
     SCOPED_TRACE(c.name);

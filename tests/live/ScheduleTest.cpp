@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vcl/LiveSchedule.h"
+#include "vcl/PollPacer.h"
 
 namespace {
 constexpr std::int64_t kMs = kNanosPerMilli;
@@ -54,5 +55,45 @@ TEST(LiveSchedule, WaitsStopShortAndSleepTheRestExactly) {
       EXPECT_LT((plan.EventWaitMs + 1) * kMs, c.Left);
     }
   }
+}
+// A run of polls paced to a fixed length: however cheap a poll is, the run
+// takes its length, waking about every 10 ms; polls slower than their share
+// are never held back.
+TEST(PollPacer, ARunOfPollsTakesItsLengthOnAnyMachine) {
+  struct TCase {
+    const char* name;
+    std::int64_t pollNanos;  // what one poll costs
+    double seconds;          // the run's length, for 900001 polls
+  };
+  const TCase cases[] = {
+      {"a quick poll", 100, 4.0},
+      {"a poll slower than its share", 33'000, 29.7},  // never held back
+      {"a poll near its share", 4'000, 4.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr std::int64_t kPolls = 900001;
+    TPollPacer pacer(kPolls, 4.0);
+    std::int64_t now = 5 * kMs, waits = 0;
+    const std::int64_t start = now;
+    for (std::int64_t k = 0; k < kPolls; ++k) {
+      const std::int64_t wait = pacer.BeforePoll(now);
+      if (wait > 0) {
+        EXPECT_TRUE(pacer.Polls() == 1 || (pacer.Polls() - 1) % 2250 == 0) << "poll " << k;
+        ++waits;
+        now += wait;
+      }
+      now += c.pollNanos;
+    }
+    EXPECT_NEAR((now - start) / 1e9, c.seconds, c.seconds * 0.01);
+    if (c.pollNanos < 4'000) {
+      EXPECT_NEAR(waits, 400, 2);
+    }
+    if (c.pollNanos > 4'445) {
+      EXPECT_EQ(waits, 0);
+    }
+  }
+  TPollPacer none(0, 4.0);
+  EXPECT_EQ(none.BeforePoll(0), 0);
 }
 }  // namespace

@@ -280,6 +280,20 @@ std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W) {
   if (image == nullptr) return {};
   std::vector<std::uint8_t> rgb;
   rgb.reserve(static_cast<std::size_t>(a.width) * a.height * 3);
+  // The usual 32-bit little-endian layout is read straight from the image:
+  // a pixel at a time through XGetPixel makes a large window's picture take
+  // seconds under the sanitizers, and too few pictures of the show.
+  if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+      image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
+    for (int y = 0; y < a.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(image->data) +
+                        static_cast<std::size_t>(y) * image->bytes_per_line;
+      for (int x = 0; x < a.width; ++x)
+        rgb.insert(rgb.end(), {row[4 * x + 2], row[4 * x + 1], row[4 * x]});
+    }
+    XDestroyImage(image);
+    return rgb;
+  }
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "VideoSettings.h"
+#include "shell/Unit1.h"
 
 struct TCaptureOptions {
   std::string Dir;        // where "orbtune.xm" and "end.bmp" are read; empty: here
@@ -12,7 +13,8 @@ struct TCaptureOptions {
   std::string WavPath;    // the music as heard, 48 kHz stereo 16-bit; empty: none
   std::string VideoPath;  // MP4 of picture and sound; empty: none
   std::int64_t Ticks = -1;         // stop after this many ticks; negative: at the end
-  std::int64_t LingerTicks = 300;  // how long the closing picture stays, in ticks
+  // How long the closing picture stays, in ticks: as long as in the show.
+  std::int64_t LingerTicks = static_cast<std::int64_t>(kClosingPictureSeconds * kTicksPerSecond);
   TVideoSettings Video;
   bool Overwrite = false;  // replace existing files without asking
   bool Help = false;

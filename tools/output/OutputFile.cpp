@@ -194,16 +194,21 @@ void TOutputFile::CloseFd() {
   fd_ = -1;
 }
 
-bool TOutputFile::Write(const void* Data, std::size_t Size) {
+namespace {
+// Writes all of Size bytes through Put (a write or a pwrite of what is
+// left at Done bytes in).
+template <class TPut>
+bool WriteWhole(const void* Data, std::size_t Size, TPut Put) {
   const auto* p = static_cast<const char*>(Data);
-  while (Size > 0) {
+  std::size_t done = 0;
+  while (done < Size) {
     // A signal that comes while the write is under way cuts it short
     // rather than failing it: look before each part.
     if (StopSignal() != 0) {
       errno = EINTR;
       return false;
     }
-    const ssize_t n = write(fd_, p, Size);
+    const ssize_t n = Put(p + done, Size - done, done);
     if (n < 0) {
       if (errno == EINTR && StopSignal() == 0) continue;
       return false;
@@ -212,33 +217,22 @@ bool TOutputFile::Write(const void* Data, std::size_t Size) {
       errno = EIO;
       return false;
     }
-    p += n;
-    Size -= static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(n);
   }
   return true;
 }
+}  // namespace
+
+bool TOutputFile::Write(const void* Data, std::size_t Size) {
+  return WriteWhole(Data, Size, [this](const char* p, std::size_t n, std::size_t) {
+    return write(fd_, p, n);
+  });
+}
 
 bool TOutputFile::WriteAt(const void* Data, std::size_t Size, off_t Offset) {
-  const auto* p = static_cast<const char*>(Data);
-  while (Size > 0) {
-    if (StopSignal() != 0) {
-      errno = EINTR;
-      return false;
-    }
-    const ssize_t n = pwrite(fd_, p, Size, Offset);
-    if (n < 0) {
-      if (errno == EINTR && StopSignal() == 0) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    Size -= static_cast<std::size_t>(n);
-    Offset += n;
-  }
-  return true;
+  return WriteWhole(Data, Size, [this, Offset](const char* p, std::size_t n, std::size_t done) {
+    return pwrite(fd_, p, n, Offset + static_cast<off_t>(done));
+  });
 }
 
 bool TOutputFile::Commit(std::string& Error) {
