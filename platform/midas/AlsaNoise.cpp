@@ -1,6 +1,6 @@
 #include "midas/AlsaNoise.h"
 
-#if defined(__unix__)
+#if defined(__linux__)
 #include <dlfcn.h>
 
 namespace {
