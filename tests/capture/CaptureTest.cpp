@@ -43,6 +43,7 @@ struct SoundCase {
   std::int64_t frames;      // raw frames
   std::int64_t soundTicks;  // 10 ms stretches of sound in the WAV
   bool loud;
+  const char* report = nullptr;  // why the module cannot be played, on stderr
 };
 
 TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
@@ -52,19 +53,20 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
       {"short module, 100 ticks", good, {"--ticks", "100"}, 100, 101, true},
       {"short module, half a second's linger", good, {"--linger", "0.5"}, kShowFrames,
        kShowFrames + 50, true},
-      {"missing module", [](const std::string&) {}, {}, kShowFrames, kShowFrames + kLinger, false},
+      {"missing module", [](const std::string&) {}, {}, kShowFrames, kShowFrames + kLinger, false,
+       "no such file or directory"},
       {"garbage module",
        [](const std::string& d) { std::ofstream(d + "/orbtune.xm") << "not a module"; }, {},
-       kShowFrames, kShowFrames + kLinger, false},
+       kShowFrames, kShowFrames + kLinger, false, "not a module the player can read"},
       {"truncated module",
        [](const std::string& d) {
          const auto xm = MakeTestXm();
          WriteBytes(d + "/orbtune.xm", {xm.begin(), xm.end() - 40});
        },
-       {}, kShowFrames, kShowFrames + kLinger, false},
+       {}, kShowFrames, kShowFrames + kLinger, false, "not a complete Extended Module"},
       {"directory for a module",
        [](const std::string& d) { fs::create_directory(d + "/orbtune.xm"); }, {}, kShowFrames,
-       kShowFrames + kLinger, false},
+       kShowFrames + kLinger, false, "is a directory"},
   };
   for (const SoundCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +79,9 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     const ToolRun r = Capture(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
+    const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
+                             (c.report != nullptr ? c.report : "");
+    EXPECT_EQ(r.err.find(said) != std::string::npos, c.report != nullptr) << r.err;
     const auto bytes = ReadAll(wav);
     ASSERT_EQ(static_cast<std::int64_t>(bytes.size()),
               kWavHeader + c.soundTicks * kSoundBytesPerTick);
