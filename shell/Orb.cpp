@@ -9,6 +9,7 @@
 #include "shell/OrbOptions.h"
 #include "shell/Program.h"
 #include "shell/Version.h"
+#include "show/StageScript.h"
 #include "vcl/Live.h"
 #include "vcl/System.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   }
   options->Display.Icon = DrawIcon(kWindowIconSize);
   options->Display.IconSize = kWindowIconSize;
+  options->Display.PacedPolls = kClosingDrainPolls;
+  options->Display.PacedSeconds = kClosingPictureSeconds;
   // The music calls go into the opt-in tick log, for the tests of the exit.
   std::unique_ptr<TBackend> backend = OpenLiveBackend(error, options->Display, MidasCallLog);
   if (!backend) {

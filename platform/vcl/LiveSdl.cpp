@@ -21,6 +21,8 @@
 #include "vcl/LiveSchedule.h"
 #include "vcl/LiveTickLog.h"
 #include "vcl/LiveX11.h"
+#include "vcl/PollPacer.h"
+#include "vcl/System.h"
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
@@ -71,7 +73,10 @@ struct TTimerSlot {
 class TLiveBackend final : public TBackend {
  public:
   TLiveBackend(TLiveDisplay Display, TExitNotes Notes)
-      : start_(TClock::now()), display_(std::move(Display)), notes_(std::move(Notes)) {}
+      : start_(TClock::now()),
+        display_(std::move(Display)),
+        pacer_(display_.PacedPolls, display_.PacedSeconds),
+        notes_(std::move(Notes)) {}
   ~TLiveBackend() override;
 
   void CreateWindow(const TWindowDesc& Desc) override;
@@ -116,6 +121,11 @@ class TLiveBackend final : public TBackend {
   int loanWidth_ = 0, loanHeight_ = 0;
   bool surfaceFailed_ = false;
   std::vector<TTimerSlot> slots_;
+  TPollPacer pacer_;
+  // Close requests seen among the polls: each brings SDL's quit event along,
+  // which is theirs and no signal's.
+  int quitsOfCloses_ = 0;
+  bool queueEmpty_ = false;  // since the last fetch of the display's events
   TExitNotes notes_;
   TTickLog log_;
 };
@@ -462,19 +472,37 @@ void TLiveBackend::RunMessageLoop(TApplication& App) {
   }
 }
 
+// A poll reads SDL's queue only; the display's events are fetched into it
+// once a batch of the paced run, after the batch's wait, so that a poll
+// costs next to nothing and the run its fixed length. A stop signal (SDL's
+// quit event, unless a close request brought it) ends the show in order even
+// now; window messages are thrown away, as every poll of the run does.
 bool TLiveBackend::PollMessage(MSG& Msg) {
+  const bool batch = !pacer_.Paced() || pacer_.StartsBatch();
+  if (const std::int64_t wait = pacer_.BeforePoll(batch ? Now() : 0); wait > 0)
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+  if (batch) {
+    SDL_PumpEvents();
+    queueEmpty_ = false;
+  }
   const std::int64_t now = log_.On() ? Now() : 0;
   SDL_Event event;
-  if (SDL_PollEvent(&event) != 1) {
+  // Until the next fetch nothing can come into a queue found empty.
+  if (queueEmpty_ || SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+    queueEmpty_ = true;
     log_.Poll(now, TPolled::Nothing);
     return false;
   }
+  const bool close = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
   if (log_.On())
     log_.Poll(now, event.type == SDL_QUIT ? TPolled::Quit
-                   : event.type == SDL_WINDOWEVENT &&
-                           event.window.event == SDL_WINDOWEVENT_CLOSE
-                       ? TPolled::Close
-                       : TPolled::Other);
+                   : close                ? TPolled::Close
+                                          : TPolled::Other);
+  if (close) ++quitsOfCloses_;
+  if (event.type == SDL_QUIT) {
+    if (quitsOfCloses_ == 0) Halt(0);
+    --quitsOfCloses_;
+  }
   Msg = MSG{};
   Msg.message = event.type;
   Msg.time = event.common.timestamp;

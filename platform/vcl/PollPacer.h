@@ -12,6 +12,7 @@ class TPollPacer {
   // Count polls over Seconds; a Count of 0 or less paces nothing.
   TPollPacer(std::int64_t Count, double Seconds);
 
+  bool Paced() const { return count_ > 0; }
   // Whether this poll starts a batch, and with it the time to read.
   bool StartsBatch() const { return count_ > 0 && polls_ % batch_ == 0; }
   // Called before each poll; Now is read only when StartsBatch(). Gives

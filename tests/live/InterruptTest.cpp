@@ -285,11 +285,17 @@ class TRun {
         break;
       case TMoment::Drain:
         EXPECT_EQ(log.Ticks, kShowTicks);
-        EXPECT_EQ(log.Polls, kDrainPolls);
+        if (SignalOf(case_.Request) != 0) {
+          // A stop signal ends the closing picture early, in order.
+          EXPECT_LT(log.Polls, kDrainPolls) << "the signal was thrown away";
+          EXPECT_GE(log.Quits, 1);
+          EXPECT_LT(endedAfter_, kBoxRequestSeconds) << "the drain held the show up";
+        } else {
+          // Window messages are thrown away and the picture stays its time.
+          EXPECT_EQ(log.Polls, kDrainPolls);
+        }
         if (case_.Request == TRequest::Close) {
           EXPECT_GE(log.Closes, 1) << "the close request was not among the messages thrown away";
-        } else if (SignalOf(case_.Request) != 0) {
-          EXPECT_GE(log.Quits, 1) << "the signal was not among the messages thrown away";
         }
         break;
       case TMoment::ErrorBox:
@@ -420,7 +426,7 @@ TEST_F(TInterruptedShow, EndsInOrderWhenAskedMidShowAndFailsWhenTheDisplayGoes) 
   });
 }
 
-TEST_F(TInterruptedShow, DrainThrowsRequestsAwayAndTheShowEndsOnItsOwn) {
+TEST_F(TInterruptedShow, DuringTheDrainASignalEndsTheShowAndWindowMessagesAreThrownAway) {
   RunAll({
       {TRequest::Interrupt, TMoment::Drain},
       {TRequest::Terminate, TMoment::Drain},
