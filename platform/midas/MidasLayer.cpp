@@ -16,9 +16,13 @@ namespace {
 // About 10 ms a buffer: the music starts at once and a stop is quick.
 constexpr Uint16 kDeviceBufferFrames = 512;
 
+// Offline, a module is decoded only once its sound is first pulled: setting
+// up the decoder costs more than a capture without sound takes to run.
+// Until then its file's bytes wait here, judged by their header.
 struct TLoadedModule {
   MIDASmodule Handle;
   openmpt_module* Module;
+  std::vector<std::uint8_t> Bytes;  // while Module is still to be made
 };
 
 struct TMusicLayer {
@@ -32,6 +36,10 @@ struct TMusicLayer {
   // Read by the device thread; written only under the device lock.
   openmpt_module* Playing = nullptr;
   MIDASmodulePlayHandle PlayHandle = 0;
+  // Offline: the module to play from its start at the next render, not yet
+  // decoded, and whether it loops.
+  MIDASmodule Pending = 0;
+  bool PendingLoop = false;
   TMidasTap Tap;
 };
 
@@ -77,6 +85,7 @@ void CloseDevice(TMusicLayer& l) {
   l.Device = 0;
   l.Playing = nullptr;
   l.PlayHandle = 0;
+  l.Pending = 0;
 }
 
 TLoadedModule* FindModule(MIDASmodule Handle) {
@@ -121,10 +130,17 @@ MIDASmodule MIDASloadModule(const char* fileName) {
   std::string why;
   if (!ReadModuleFile(fileName, bytes, why) || !ExtendedModuleComplete(bytes))
     return Logged(call, MIDASmodule{0});
-  openmpt_module* module = OpenModule(bytes);
-  if (module == nullptr) return Logged(call, MIDASmodule{0});
+  TMusicLayer& l = Layer();
+  openmpt_module* module = nullptr;
+  if (l.Output == TMidasOutput::Offline) {
+    if (!ModuleLooksPlayable(bytes)) return Logged(call, MIDASmodule{0});
+  } else {
+    module = OpenModule(bytes);
+    if (module == nullptr) return Logged(call, MIDASmodule{0});
+    bytes.clear();
+  }
   const MIDASmodule handle = NewHandle();
-  Layer().Modules.push_back({handle, module});
+  l.Modules.push_back({handle, module, std::move(bytes)});
   return Logged(call, handle);
 }
 
@@ -138,6 +154,8 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, MIDASBOOL loopSong) {
     StartModule(loaded->Module, loopSong != 0);
     l.Playing = loaded->Module;
     l.PlayHandle = handle;
+    l.Pending = loaded->Module == nullptr ? module : 0;
+    l.PendingLoop = loopSong != 0;
   });
   return Logged(call, handle);
 }
@@ -150,6 +168,7 @@ MIDASBOOL MIDASstopModule(MIDASmodulePlayHandle playHandle) {
     WithDeviceLocked([](TMusicLayer& x) {
       x.Playing = nullptr;
       x.PlayHandle = 0;
+      x.Pending = 0;
     });
     stopped = 1;
   }
@@ -162,9 +181,10 @@ MIDASBOOL MIDASfreeModule(MIDASmodule module) {
   if (loaded == nullptr) return Logged(call, 0);
   openmpt_module* m = loaded->Module;
   WithDeviceLocked([&](TMusicLayer& l) {
-    if (l.Playing == m) {
+    if (l.Playing == m && (m != nullptr || l.Pending == module)) {
       l.Playing = nullptr;
       l.PlayHandle = 0;
+      l.Pending = 0;
     }
   });
   CloseModule(m);
@@ -193,7 +213,16 @@ MIDASBOOL MIDASclose() {
 void SetMidasOutput(TMidasOutput Output) { Layer().Output = Output; }
 
 void MidasRenderOffline(std::int16_t* Out, std::size_t Frames) {
-  const TMusicLayer& l = Layer();
+  TMusicLayer& l = Layer();
+  if (l.Output == TMidasOutput::Offline && l.Pending != 0) {
+    TLoadedModule* loaded = FindModule(std::exchange(l.Pending, 0));
+    if (loaded != nullptr && loaded->Module == nullptr) {
+      loaded->Module = OpenModule(loaded->Bytes);
+      loaded->Bytes = {};
+      StartModule(loaded->Module, l.PendingLoop);
+    }
+    l.Playing = loaded != nullptr ? loaded->Module : nullptr;
+  }
   RenderModule(l.Output == TMidasOutput::Offline ? l.Playing : nullptr, Out, Frames);
 }
 
