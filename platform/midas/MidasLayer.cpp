@@ -1,20 +1,20 @@
-// The module-music calls on libopenmpt and an SDL2 audio device. The device
-// thread renders the playing module straight into each buffer it asks for;
-// the calls change what plays only while holding the device lock, and the
-// device is closed (its thread ended) before anything it reads is freed.
-#include <SDL.h>
-
+// The module-music calls on libopenmpt and the installed sound device. The
+// device thread renders the playing module straight into each buffer it
+// asks for; the calls change what plays only while holding the device lock,
+// and the device is closed (its thread ended) before anything it reads is
+// freed.
 #include <algorithm>
 #include <utility>
 
 #include "midas/Midas.h"
+#include "midas/MidasDevice.h"
 #include "midas/MidasOutput.h"
 #include "midas/ModuleFile.h"
 #include "midas/ModuleRender.h"
 
 namespace {
 // About 10 ms a buffer: the music starts at once and a stop is quick.
-constexpr Uint16 kDeviceBufferFrames = 512;
+constexpr std::size_t kDeviceBufferFrames = 512;
 
 // Offline, a module is decoded only once its sound is first pulled: setting
 // up the decoder costs more than a capture without sound takes to run.
@@ -27,8 +27,9 @@ struct TLoadedModule {
 
 struct TMusicLayer {
   TMidasOutput Output = TMidasOutput::Device;
-  bool AudioSubsystem = false;
-  SDL_AudioDeviceID Device = 0;
+  const TMidasDevice* Kind = nullptr;  // installed
+  const TMidasDevice* Device = nullptr;  // open
+  bool Used = false;  // a device was opened since MIDASclose
   std::vector<TLoadedModule> Modules;
   std::uint32_t NextHandle = 1;
   std::function<void()> StopHook;
@@ -52,37 +53,26 @@ TMusicLayer& Layer() {
 template <class F>
 void WithDeviceLocked(F&& Change) {
   TMusicLayer& l = Layer();
-  if (l.Device != 0) SDL_LockAudioDevice(l.Device);
+  if (l.Device != nullptr) l.Device->Lock();
   Change(l);
-  if (l.Device != 0) SDL_UnlockAudioDevice(l.Device);
+  if (l.Device != nullptr) l.Device->Unlock();
 }
 
-void FeedDevice(void*, Uint8* Stream, int Length) {
+void FeedDevice(std::int16_t* Out, std::size_t Frames) {
   TMusicLayer& l = Layer();
-  auto* out = reinterpret_cast<std::int16_t*>(Stream);
-  const std::size_t frames =
-      static_cast<std::size_t>(Length) / (kMusicChannels * sizeof(std::int16_t));
-  RenderModule(l.Playing, out, frames);
-  if (l.Tap) l.Tap(out, frames);
+  RenderModule(l.Playing, Out, Frames);
+  if (l.Tap) l.Tap(Out, Frames);
 }
 
 void OpenDevice(TMusicLayer& l) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: play nothing
-  l.AudioSubsystem = true;
-  SDL_AudioSpec want{};
-  want.freq = kMusicRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = kMusicChannels;
-  want.samples = kDeviceBufferFrames;
-  want.callback = FeedDevice;
-  SDL_AudioSpec have{};
-  // No allowed changes: SDL converts to whatever the hardware takes.
-  l.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (l.Kind == nullptr) return;  // no device: play nothing
+  l.Used = true;
+  if (l.Kind->Open(FeedDevice, kDeviceBufferFrames)) l.Device = l.Kind;
 }
 
 void CloseDevice(TMusicLayer& l) {
-  if (l.Device != 0) SDL_CloseAudioDevice(l.Device);  // waits for the thread
-  l.Device = 0;
+  if (l.Device != nullptr) l.Device->Close();  // waits for the thread
+  l.Device = nullptr;
   l.Playing = nullptr;
   l.PlayHandle = 0;
   l.Pending = 0;
@@ -113,13 +103,13 @@ MIDASBOOL MIDASstartup() { return Logged("MIDASstartup()", 1); }
 
 MIDASBOOL MIDASinit() {
   TMusicLayer& l = Layer();
-  if (l.Output == TMidasOutput::Device && l.Device == 0) OpenDevice(l);
+  if (l.Output == TMidasOutput::Device && l.Device == nullptr) OpenDevice(l);
   return Logged("MIDASinit()", 1);
 }
 
 MIDASBOOL MIDASstartBackgroundPlay(std::uint32_t pollRate) {
   TMusicLayer& l = Layer();
-  if (l.Device != 0) SDL_PauseAudioDevice(l.Device, 0);
+  if (l.Device != nullptr) l.Device->Resume();
   return Logged("MIDASstartBackgroundPlay(" + std::to_string(pollRate) + ")", 1);
 }
 
@@ -203,8 +193,8 @@ MIDASBOOL MIDASclose() {
   CloseDevice(l);
   for (const TLoadedModule& m : l.Modules) CloseModule(m.Module);
   l.Modules.clear();
-  if (l.AudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  l.AudioSubsystem = false;
+  if (l.Used && l.Kind != nullptr) l.Kind->Quit();
+  l.Used = false;
   l.StopHook = nullptr;
   l.NextHandle = 1;  // a new session numbers its handles afresh
   return Logged("MIDASclose()", 1);
@@ -232,7 +222,9 @@ void SetMidasDeviceTap(TMidasTap Tap) {
   WithDeviceLocked([&](TMusicLayer& l) { l.Tap = std::move(Tap); });
 }
 
-bool MidasDeviceOpen() { return Layer().Device != 0; }
+bool MidasDeviceOpen() { return Layer().Device != nullptr; }
+
+void SetMidasDevice(const TMidasDevice* Device) { Layer().Kind = Device; }
 
 const std::vector<std::string>& MidasCallLog() { return Layer().CallLog; }
 void ClearMidasCallLog() { Layer().CallLog.clear(); }
