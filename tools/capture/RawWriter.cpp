@@ -25,6 +25,17 @@ bool TRawWriter::FailedLocked() {
   return failed_;
 }
 
+bool TRawWriter::Fails() {
+  const int error = errno;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failed_) error_ = error;
+  failed_ = true;
+  done_.notify_all();
+  work_.notify_all();
+  errno = error_;
+  return false;
+}
+
 bool TRawWriter::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return failed_ || written_ == queued_; });
@@ -38,20 +49,24 @@ bool TRawWriter::Write(const std::uint32_t* Pixels, int Width, int Height) {
   for (int y = 0; y < Height; y += kChunkRows) {
     const std::size_t count = rowPixels * static_cast<std::size_t>(std::min(kChunkRows, Height - y));
     PackRgb24(Pixels + rowPixels * static_cast<std::size_t>(y), count, chunk_.data());
-    if (!out_.Write(chunk_.data(), count * 3)) return false;
+    if (!out_.Write(chunk_.data(), count * 3)) return Fails();
   }
   ++frames_;
   return true;
 }
 
 bool TRawWriter::WriteNow(const std::uint8_t* Indices, const std::uint32_t* Colors) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (FailedLocked()) return false;
+  }
   TRgb24Pairs pairs;
   MakeRgb24Pairs(Colors, pairs);
   chunk_.resize(kChunkPixels * 3);
   for (std::size_t at = 0; at < pixels_; at += kChunkPixels) {
     const std::size_t count = std::min(kChunkPixels, pixels_ - at);
     PackIndexedRgb24(Indices + at, count, pairs, chunk_.data());
-    if (!out_.Write(chunk_.data(), count * 3)) return false;
+    if (!out_.Write(chunk_.data(), count * 3)) return Fails();
   }
   ++frames_;
   return true;
@@ -117,16 +132,13 @@ void TRawWriter::Work() {
     done_.wait(lock, [&] { return failed_ || written_ == job.Frame; });
     if (failed_) return;
     lock.unlock();
-    const bool ok = out_.Write(rgb.get(), pixels_ * 3);
-    const int error = errno;
-    lock.lock();
-    if (ok) {
-      ++written_;
-    } else {
-      failed_ = true;
-      error_ = error;
-      work_.notify_all();
+    if (!out_.Write(rgb.get(), pixels_ * 3)) {
+      Fails();
+      lock.lock();
+      continue;
     }
+    lock.lock();
+    ++written_;
     done_.notify_all();
   }
 }

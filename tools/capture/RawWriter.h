@@ -56,6 +56,7 @@ class TRawWriter {
   bool Drain();
   bool WriteNow(const std::uint8_t* Indices, const std::uint32_t* Colors);
   bool FailedLocked();  // sets errno
+  bool Fails();         // notes the failure of errno; false
 
   TOutputFile& out_;
   std::size_t pixels_ = 0;
