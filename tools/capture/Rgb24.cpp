@@ -97,8 +97,10 @@ inline void StorePair(std::uint8_t* Out, std::uint64_t Pair) { std::memcpy(Out, 
 
 // Eight pixels a step, as four pairs each stored as 8 bytes 6 apart: the two
 // spare bytes of a store are overwritten by the next one. The indices are
-// taken from one 8-byte word, low byte first. Left to itself the compiler
-// packs the pairs into vector registers, which is slower than plain stores.
+// read as two 32-bit words whose bytes are taken from the bottom, which maps
+// the byte extraction onto the cheapest register forms. Left to itself the
+// compiler packs the pairs into vector registers, which is slower than
+// plain stores.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-slp-vectorize", "no-tree-vectorize")))
 #endif
@@ -110,12 +112,20 @@ void PackIndexedRgb24(const std::uint8_t* Indices, std::size_t Count, const TRgb
   // The last store of a step ends two bytes past its pixels: one pixel more
   // must follow it.
   for (; i + 9 <= Count; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, Indices + i, 8);
-    if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+    std::uint32_t w, v;
+    std::memcpy(&w, Indices + i, 4);
+    std::memcpy(&v, Indices + i + 4, 4);
+    if constexpr (std::endian::native != std::endian::little) {
+      w = __builtin_bswap32(w);
+      v = __builtin_bswap32(v);
+    }
     std::uint8_t* out = Out + 3 * i;
-    for (int k = 0; k < 4; ++k, w >>= 16, out += 6)
-      StorePair(out, first[w & 0xFF] | second[(w >> 8) & 0xFF]);
+    StorePair(out, first[w & 0xFF] | second[(w >> 8) & 0xFF]);
+    w >>= 16;
+    StorePair(out + 6, first[w & 0xFF] | second[w >> 8]);
+    StorePair(out + 12, first[v & 0xFF] | second[(v >> 8) & 0xFF]);
+    v >>= 16;
+    StorePair(out + 18, first[v & 0xFF] | second[v >> 8]);
   }
   for (; i < Count; ++i) std::memcpy(Out + 3 * i, &first[Indices[i]], 3);
 }
