@@ -122,7 +122,10 @@ TEST(RawWriter, AFailedOutputIsReportedAndStopsTheFramesThatFollow) {
       std::memcpy(place, f.Indices.data(), kPixels);
       failed = !raw.WriteIndexed(place, f.Colors);
     }
-    if (failed) EXPECT_EQ(errno, EPIPE);
+    // With workers the failure may show only once they have written.
+    if (failed) {
+      EXPECT_EQ(errno, EPIPE);
+    }
     errno = 0;
     EXPECT_FALSE(raw.Finish());
     EXPECT_EQ(errno, EPIPE);
