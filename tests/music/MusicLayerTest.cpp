@@ -13,6 +13,7 @@
 #include "TestModules.h"
 #include "midas/Midas.h"
 #include "midas/MidasOutput.h"
+#include "midas/MidasSdl.h"
 #include "shell/Unit1.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
@@ -204,6 +205,7 @@ TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequenc
   const std::string dir = FreshDir("device");
   WriteBytes(dir + "/tune.xm", MakeTestMod(4));
   TapRecord tap;
+  SetMidasDevice(&kSdlMidasDevice);
   SetMidasOutput(TMidasOutput::Device);
   MIDASstartup();
   MIDASinit();
