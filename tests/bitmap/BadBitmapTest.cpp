@@ -10,6 +10,7 @@
 
 #include "BmpWriter.h"
 #include "vcl/BitmapDecode.h"
+#include "TestDirs.h"
 
 namespace {
 // Offsets in a file with an info header.
@@ -168,10 +169,7 @@ TEST(BadBitmap, EachFaultIsRefusedWithItsReason) {
 // What stands at the file's name is checked before any byte is read, and
 // nothing there can make the load wait.
 TEST(BadBitmap, OnlyRegularFilesAreRead) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-bitmap-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto dir = FreshTestDir("orb-bitmap", "files");
   const std::string fifo = (dir / "fifo.bmp").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "dir.bmp");

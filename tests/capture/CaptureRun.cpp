@@ -1,4 +1,5 @@
 #include "CaptureRun.h"
+#include "TestDirs.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -19,11 +20,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 std::string FreshDir(const std::string& name) {
-  const auto dir = fs::temp_directory_path() /
-                   ("orb-capture-" + std::to_string(getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
+  return FreshTestDir("orb-capture", name).string();
 }
 
 void WriteEndBmp(const std::string& dir) {

@@ -19,16 +19,13 @@
 #include "vcl/System.h"
 #include "shell/Program.h"
 #include "ShowMusicCalls.h"
+#include "TestDirs.h"
 
 namespace {
 constexpr std::size_t kBlock = kMusicRate / 100;  // 10 ms
 
 std::string FreshDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-music-" + std::to_string(getpid()) + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  return FreshTestDir("orb-music", name).string();
 }
 
 bool Silent(const std::vector<std::int16_t>& s) {

@@ -20,6 +20,7 @@
 
 #include "OutputFile.h"
 #include "RawWriter.h"
+#include "TestDirs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -27,11 +28,7 @@ constexpr int kW = 640, kH = 48;
 constexpr std::size_t kPixels = std::size_t{kW} * kH;
 
 std::string FreshDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("orb-recording-" + std::to_string(getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
+  return FreshTestDir("orb-recording", name).string();
 }
 
 struct TFrame {
