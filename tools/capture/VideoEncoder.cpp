@@ -35,7 +35,7 @@ constexpr int kFirstHighFd = 10;
 // after the picture one, and waits there for a whole packet of sound.
 constexpr std::size_t kVideoBacklogFrames = 16;
 constexpr std::size_t kSoundBacklogBytes = std::size_t{2} << 20;
-constexpr std::size_t kSoundBytesPerFrame = kMusicChannels * sizeof(std::int16_t);
+constexpr int kPipeBytes = 1 << 20;
 
 bool HighPipe(int& readEnd, int& writeEnd) {
   int fds[2];
@@ -49,6 +49,9 @@ bool HighPipe(int& readEnd, int& writeEnd) {
     if (writeEnd >= 0) close(writeEnd);
     return false;
   }
+  // A frame in one go rather than in 16 pieces of the default 64 KB, where
+  // the system allows it; no harm where it does not.
+  fcntl(writeEnd, F_SETPIPE_SZ, kPipeBytes);
   return fcntl(writeEnd, F_SETFL, O_NONBLOCK) == 0;
 }
 
@@ -142,7 +145,11 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
          "-pix_fmt", "rgb24"});
   else
     add({"-c:v", "libx264", "-profile:v", "high", "-preset", Settings.PresetOrDefault(),
-         "-crf", crf, "-pix_fmt", "yuv420p"});
+         "-crf", crf, "-pix_fmt", "yuv420p",
+         // ffmpeg's conversion is BT.601 in limited range; said in the
+         // stream, so that players do not guess HD's matrix for 960 lines.
+         "-color_range", "tv", "-colorspace", "smpte170m", "-color_primaries", "smpte170m",
+         "-color_trc", "smpte170m"});
   add({"-r", rate});
   if (!Settings.Lossless)
     add({"-c:a", "aac", "-b:a", "192k"});
