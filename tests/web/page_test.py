@@ -59,7 +59,11 @@ class Browser:
         if os.geteuid() == 0:
             args.append('--no-sandbox')
         self.log = open(os.path.join(profile, '..', os.path.basename(profile) + '.log'), 'wb')
-        self.proc = subprocess.Popen(args + ['about:blank'], stdin=subprocess.DEVNULL,
+        # Its caches and settings stay in the profile too.
+        home = os.path.join(profile, 'home')
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'),
+                   XDG_CACHE_HOME=os.path.join(home, '.cache'))
+        self.proc = subprocess.Popen(args + ['about:blank'], stdin=subprocess.DEVNULL, env=env,
                                      stdout=self.log, stderr=self.log, start_new_session=True)
         deadline = time.monotonic() + 30
         while True:
