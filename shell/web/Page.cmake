@@ -14,13 +14,15 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/orb.html ${CMAKE_CURRENT_BINARY_DIR}/or
 
 add_executable(orb OrbWeb.cpp)
 set_target_properties(orb PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/orb.html;${web_data}")
+  LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/orb.html;${web_data};${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.json;${CMAKE_CURRENT_LIST_DIR}/asyncify-add.json")
 target_link_libraries(orb PRIVATE orb_shell orb_vcl_web)
 target_link_options(orb PRIVATE
   # Every wait of the show's single thread gives it back to the browser.
-  # The libraries never wait, so their code is left as it is: only the
-  # program's own may be unwound and rewound.
+  # The libraries never wait, so their code is left as it is (a sixth of the
+  # wasm): only the program's own may be unwound and rewound, and of the
+  # standard library the std::function calls that lead into it.
   -sASYNCIFY -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.json
+  -sASYNCIFY_ADD=@${CMAKE_CURRENT_LIST_DIR}/asyncify-add.json
   # Small before fast, across the libraries' bitcode too; the show's own
   # code stays compiled as the build type says.
   -flto -Os
