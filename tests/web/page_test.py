@@ -284,29 +284,37 @@ def layout_run(checks, browser, url, width, height, scale):
                      f"canvas at {r['canvas']['rect']} in {r['view']['width']}x{r['view']['height']}")
 
 
-def prompt_run(checks, browser, url):
-    """Sound needs a click: the page says so below the canvas, and the show
-    starts only on the click."""
-    session = browser.open_page(url, 800, 600)
+def prompt_run(checks, browser, url, width, height):
+    """Sound needs a click: the page says so outside the picture (below the
+    canvas, or in it while it is still empty), and the show starts only on
+    the click."""
+    session = browser.open_page(url, width, height)
     browser.wait_for(session, "document.getElementById('line').textContent.includes('click')", 30)
     time.sleep(0.5)
     r = browser.evaluate(session, 'orbTest.result()')
+    room = height >= FRAME_H + 2 * 36
     below = r['line']['rect'][1] >= r['canvas']['rect'][1] + r['canvas']['rect'][3]
-    checks.check('where sound needs a click, the page says so below the picture and waits',
-                 r['line']['shown'] and 'click' in r['line']['text'] and below and not r['paints'] and
-                 r['audioState'] == 'suspended',
+    checks.check(f'in {width}x{height}, where sound needs a click, the page says so '
+                 f'{"below the canvas" if room else "in the empty canvas"} and waits',
+                 r['line']['shown'] and 'click' in r['line']['text'] and below == room and
+                 not r['paints'] and r['audioState'] == 'suspended',
                  json.dumps({'line': r['line'], 'paints': len(r['paints']), 'audio': r['audioState']}))
     for kind in ('mousePressed', 'mouseReleased'):
-        browser.call('Input.dispatchMouseEvent', session, type=kind, x=400, y=300,
+        browser.call('Input.dispatchMouseEvent', session, type=kind, x=width // 2, y=height // 2,
                      button='left', clickCount=1)
     started = browser.wait_for(session, 'orbTest.paints.length > 10', 30)
     r = browser.evaluate(session, 'orbTest.result()')
-    checks.check('a click starts the show with its sound',
+    checks.check(f'in {width}x{height} a click starts the show with its sound',
                  started and r['audioState'] == 'running' and r['audio']['taps'] == 1,
                  json.dumps({'paints': len(r['paints']), 'audio': r['audioState']}))
-    checks.check('the line under the canvas names the show',
-                 r['line']['shown'] and r['line']['text'].startswith('orb') and r['title'] == 'orb',
-                 r['line']['text'])
+    if room:
+        checks.check('then the line under the canvas names the show',
+                     r['line']['shown'] and r['line']['text'].startswith('orb') and r['title'] == 'orb',
+                     r['line']['text'])
+    else:
+        checks.check('then nothing is over the picture',
+                     not r['line']['shown'] and all(e == 'canvas' for e in r['topmost']),
+                     json.dumps({'line': r['line']['shown'], 'topmost': r['topmost']}))
 
 
 def main():
@@ -344,7 +352,8 @@ def main():
         browser.close()
         browser = Browser(args.chromium, os.path.join(args.work, 'gesture'),
                           ['--autoplay-policy=document-user-activation-required'])
-        prompt_run(checks, browser, url)
+        prompt_run(checks, browser, url, 800, 600)
+        prompt_run(checks, browser, url, FRAME_W, FRAME_H)
     except Exception as e:  # one clear line, and the run counts as failed
         checks.check('the page test ran', False, str(e))
     finally:
