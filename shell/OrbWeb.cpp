@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "midas/MidasSdl.h"
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "show/StageScript.h"
@@ -27,6 +28,7 @@ int RunShow() {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
+  SetMidasDevice(&kSdlMidasDevice);
   return RunProgram(*backend, OrbProgram);
 }
 }  // namespace
