@@ -8,7 +8,8 @@
 #      defaults, ffmpeg alone encoding the same frames with the same
 #      arguments from files, and ffmpeg alone with the old settings (640x480,
 #      medium, crf 18). Goals: the capture within 1.15 times ffmpeg alone,
-#      and the default no slower than the old settings.
+#      and the default no slower than the old settings, each the median of
+#      the run-by-run ratios.
 #
 #   bench/video_export.sh [-n RUNS] [BUILD_DIR]
 #
@@ -48,11 +49,11 @@ inputs=(-f rawvideo -pixel_format rgb24 -video_size 640x480 -framerate 100 -i "$
 # PRESET and CRF, and for its --lossless export.
 share_args() {
   args=(-vf "scale=iw*$1:ih*$1:flags=neighbor" -c:v libx264 -profile:v high -preset "$2"
-        -crf "$3" -pix_fmt yuv420p -color_range tv -colorspace smpte170m
+        -crf "$3" -x264-params cabac=1:8x8dct=1 -pix_fmt yuv420p -color_range tv -colorspace smpte170m
         -color_primaries smpte170m -color_trc smpte170m -r 100 -c:a aac -b:a 192k -ar 48000
         -ac 2 -movflags +faststart -f mp4)
 }
-share_args 2 superfast 18
+share_args 2 ultrafast 17
 default_args=("${args[@]}")
 old_args=(-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -r 100 -c:a aac -b:a 192k
           -movflags +faststart -f mp4)
@@ -78,7 +79,9 @@ row() {
   echo "$name $kept $err" >>"$work/table"
 }
 row "old: 640x480 medium crf 18" 1 "$work/old.mp4" "${old_args[@]}"
-row "default: 2x superfast crf 18" 2 "$work/default.mp4" "${default_args[@]}"
+row "default: 2x ultrafast crf 17" 2 "$work/default.mp4" "${default_args[@]}"
+share_args 2 superfast 18
+row "2x superfast crf 18" 2 "$work/superfast.mp4" "${args[@]}"
 share_args 2 superfast 14
 row "2x superfast crf 14" 2 "$work/crf14.mp4" "${args[@]}"
 share_args 2 veryfast 12
@@ -101,8 +104,12 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) 
 cap=$(median "$work/capture.t")
 alone=$(median "$work/alone.t")
 old=$(median "$work/old.t")
-over=$(echo "$cap / $alone" | bc -l)
-against_old=$(echo "$alone / $old" | bc -l)
+# Ratios run by run, then their median: the machine's load drifts between
+# runs more than within one.
+paste "$work/capture.t" "$work/alone.t" | awk '{ print $1 / $2 }' >"$work/over.r"
+paste "$work/alone.t" "$work/old.t" | awk '{ print $1 / $2 }' >"$work/old.r"
+over=$(median "$work/over.r")
+against_old=$(median "$work/old.r")
 read -r _ _ kept err < <(grep '^default' "$work/table" | awk '{ print $1, $2, $(NF-1), $NF }')
 
 status=0
@@ -112,7 +119,7 @@ verdict() {
 }
 echo
 verdict "$over <= 1.15"
-printf 'capture against ffmpeg alone: %.3f (median %.2f s against %.2f s; goal at most 1.15): %s\n' \
+printf 'capture against ffmpeg alone: %.3f, median of the runs (%.2f s against %.2f s; goal at most 1.15): %s\n' \
   "$over" "$cap" "$alone" "$word"
 verdict "$against_old <= 1"
 printf 'default against the old settings: %.3f (%.2f s against %.2f s; goal at most 1): %s\n' \

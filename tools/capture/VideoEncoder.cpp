@@ -145,7 +145,12 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
          "-pix_fmt", "rgb24"});
   else
     add({"-c:v", "libx264", "-profile:v", "high", "-preset", Settings.PresetOrDefault(),
-         "-crf", crf, "-pix_fmt", "yuv420p",
+         "-crf", crf,
+         // ultrafast leaves out the arithmetic coder and the 8x8 transform,
+         // and so makes Constrained Baseline; with both back it is High and
+         // a sixth smaller, for up to a tenth more time. The slower presets
+         // have them anyway.
+         "-x264-params", "cabac=1:8x8dct=1", "-pix_fmt", "yuv420p",
          // ffmpeg's conversion is BT.601 in limited range; said in the
          // stream, so that players do not guess HD's matrix for 960 lines.
          "-color_range", "tv", "-colorspace", "smpte170m", "-color_primaries", "smpte170m",

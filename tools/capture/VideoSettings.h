@@ -11,13 +11,13 @@ struct TVideoSettings {
   bool Lossless = false;
   int Scale = 0;             // each pixel an N by N block, 1 to 4; 0: 2, or 1 lossless
   int FramesPerSecond = 100;  // 100, or 50: every second tick
-  int Crf = -1;               // x264's quality, 0 to 51; -1: 18 (lossless: always 0)
-  std::string Preset;         // x264's preset; empty: superfast, or veryfast lossless
+  int Crf = -1;               // x264's quality, 0 to 51; -1: 17 (lossless: always 0)
+  std::string Preset;         // x264's preset; empty: ultrafast, or veryfast lossless
 
   int ScaleOrDefault() const { return Scale != 0 ? Scale : Lossless ? 1 : 2; }
-  int CrfOrDefault() const { return Lossless ? 0 : Crf >= 0 ? Crf : 18; }
+  int CrfOrDefault() const { return Lossless ? 0 : Crf >= 0 ? Crf : 17; }
   std::string PresetOrDefault() const {
-    return !Preset.empty() ? Preset : Lossless ? "veryfast" : "superfast";
+    return !Preset.empty() ? Preset : Lossless ? "veryfast" : "ultrafast";
   }
   // Ticks a frame stands for: 1 at 100 frames a second, 2 at 50.
   int TicksPerFrame() const;
