@@ -66,7 +66,7 @@ TScaledView::TScaledView(SDL_Window* Window, int FormWidth, int FormHeight, int 
 TScaledView::~TScaledView() { Release(); }
 
 void TScaledView::Release() {
-  loan_.Revoke();
+  surface_.Loan().Revoke();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   texture_ = nullptr;
@@ -98,31 +98,17 @@ void TScaledView::Present() {
   SDL_RenderPresent(renderer_);
 }
 
-SDL_Surface* TScaledView::Surface() {
-  if (loan_.Lent()) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w != loanWidth_ || h != loanHeight_) loan_.Revoke();
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr && !surfaceFailed_)
-    std::fprintf(stderr, "orb: cannot draw into the window: %s\n", SDL_GetError());
-  surfaceFailed_ = surface == nullptr;
-  return surface;
-}
-
 void TScaledView::PaintSurface(TBitmap* Picture, TColor Background) {
-  SDL_Surface* s = Surface();
+  SDL_Surface* s = surface_.Get(window_);
   if (s == nullptr) return;
   const TPlacement at = PlaceForm(s->w, s->h, formWidth_, formHeight_, fixedScale_);
   if (Direct(s)) {
-    PaintScaled(loan_, static_cast<std::uint32_t*>(s->pixels), s->w, s->h,
+    PaintScaled(surface_.Loan(), static_cast<std::uint32_t*>(s->pixels), s->w, s->h,
                 s->pitch / static_cast<int>(sizeof(std::uint32_t)), Picture, Background,
                 formWidth_, formHeight_, at, clBlack);
-    loanWidth_ = s->w;
-    loanHeight_ = s->h;
+    surface_.LentAt(*s);
   } else {
-    loan_.Revoke();
+    surface_.Loan().Revoke();
     staging_.resize(static_cast<std::size_t>(s->w) * s->h);
     ComposeScaled(staging_.data(), s->w, s->h, s->w, Picture, Background, formWidth_,
                   formHeight_, at, clBlack);
@@ -140,7 +126,7 @@ void TScaledView::PaintSurface(TBitmap* Picture, TColor Background) {
 void TScaledView::Repaint(bool SizeChanged) {
   if (renderer_ != nullptr) return Present();
   if (SizeChanged) {
-    SDL_Surface* s = Surface();
+    SDL_Surface* s = surface_.Get(window_);
     if (s == nullptr) return;
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
   }

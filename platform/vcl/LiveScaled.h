@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vcl/Backend.h"
+#include "vcl/LiveSurface.h"
 
 class TScaledView {
  public:
@@ -27,7 +28,6 @@ class TScaledView {
   bool OnGraphicsCard() const { return renderer_ != nullptr; }
 
  private:
-  SDL_Surface* Surface();
   void PaintSurface(TBitmap* Picture, TColor Background);
   void Present();
 
@@ -35,8 +35,6 @@ class TScaledView {
   const int formWidth_, formHeight_, fixedScale_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  TPixelLoan loan_;
-  int loanWidth_ = 0, loanHeight_ = 0;  // the window's size at the loan
-  bool surfaceFailed_ = false;
+  TWindowSurface surface_;
   std::vector<std::uint32_t> staging_;
 };

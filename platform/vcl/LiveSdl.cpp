@@ -90,7 +90,6 @@ class TLiveBackend final : public TBackend {
                TClock::now() - start_)
         .count();
   }
-  SDL_Surface* WindowSurface();
   void CreateMagnifiedWindow(const TWindowDesc& Desc);
   void SetIcon();
   void Repaint(bool SizeChanged);
@@ -107,13 +106,7 @@ class TLiveBackend final : public TBackend {
   std::unique_ptr<TScaledView> view_;  // in every mode but the form's own window
   TColor background_ = clBtnFace;
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
-  // The picture drawn in the window surface's own memory, if any, and the
-  // size of the window it was lent at. SDL makes a new surface only after a
-  // change of size, and frees the old one at the next request for a surface;
-  // the loan is revoked before that request.
-  TPixelLoan loan_;
-  int loanWidth_ = 0, loanHeight_ = 0;
-  bool surfaceFailed_ = false;
+  TWindowSurface surface_;  // with the picture drawn in its memory, if any
   TTimerGrid timers_;
   TPollPacer pacer_;
   // Close requests seen among the polls: each brings SDL's quit event along,
@@ -230,7 +223,7 @@ void TLiveBackend::HideWindow() {
 
 void TLiveBackend::DestroyWindow() {
   if (window_ == nullptr) return;
-  loan_.Revoke();  // the surface goes with the window
+  surface_.Loan().Revoke();  // the surface goes with the window
   ForgetADestroyedWindow();
   view_.reset();
   SDL_DestroyWindow(window_);
@@ -262,7 +255,7 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
     background_ = Background;
     return view_->Paint(Picture, Background);
   }
-  SDL_Surface* surface = WindowSurface();
+  SDL_Surface* surface = surface_.Get(window_);
   if (surface == nullptr) return;
   background_ = Background;
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
@@ -273,15 +266,14 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   // paint on there is nothing left to copy.
   if (direct && Picture != nullptr && Picture->Width() == surface->w &&
       Picture->Height() == surface->h) {
-    if (!loan_.Holds(*Picture) || Picture->Pixels() != pixels) {
-      loan_.Lend(*Picture, pixels);
-      loanWidth_ = surface->w;
-      loanHeight_ = surface->h;
+    if (!surface_.Loan().Holds(*Picture) || Picture->Pixels() != pixels) {
+      surface_.Loan().Lend(*Picture, pixels);
+      surface_.LentAt(*surface);
     }
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  loan_.Revoke();
+  surface_.Loan().Revoke();
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (surface->format->format == kFramePixelFormat &&
       surface->pitch % static_cast<int>(sizeof(std::uint32_t)) == 0) {
@@ -299,19 +291,6 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   SDL_UpdateWindowSurface(window_);
 }
 
-SDL_Surface* TLiveBackend::WindowSurface() {
-  if (loan_.Lent()) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w != loanWidth_ || h != loanHeight_) loan_.Revoke();
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr && !surfaceFailed_)
-    std::fprintf(stderr, "orb: cannot draw into the window: %s\n", SDL_GetError());
-  surfaceFailed_ = surface == nullptr;
-  return surface;
-}
-
 // The window surface keeps the last picture painted, so an exposed window
 // is shown again from it. Only a change of size (which a window manager may
 // force) makes a new, empty surface: it gets the background colour until the
@@ -320,7 +299,7 @@ void TLiveBackend::Repaint(bool SizeChanged) {
   if (window_ == nullptr) return;
   if (view_ != nullptr) return view_->Repaint(SizeChanged);
   if (SizeChanged) {
-    SDL_Surface* surface = WindowSurface();
+    SDL_Surface* surface = surface_.Get(window_);
     if (surface == nullptr) return;
     SDL_FillRect(surface, nullptr,
                  SDL_MapRGB(surface->format, (background_ >> 16) & 0xFF,
