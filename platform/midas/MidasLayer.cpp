@@ -66,6 +66,7 @@ void SayNoSound() { std::fprintf(stderr, "%s: no sound: %s\n", ProgramName(), SD
 
 void OpenDevice(TMusicLayer& l) {
   QuietAlsa(true);
+  SDL_SetMainReady();  // the program's own main, not SDL's, starts it
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     QuietAlsa(false);
     SayNoSound();

@@ -16,6 +16,7 @@
 #include "Progress.h"
 #include "RawWriter.h"
 #include "StopSignals.h"
+#include "Terminal.h"
 #include "Timeline.h"
 #include "VideoEncoder.h"
 #include "WavWriter.h"
@@ -92,7 +93,7 @@ bool UserSaysReplace(const std::string& Path) {
 bool MayReplaceFiles(TOutputs& Outputs, bool Overwrite) {
   for (TOutput* o : Outputs.All()) {
     if (!o->Wanted() || !o->File.Replaces() || Overwrite) continue;
-    if (isatty(STDIN_FILENO) == 1) {
+    if (IsTerminal(STDIN_FILENO)) {
       if (UserSaysReplace(o->Path)) continue;
       if (StopSignal() == 0) Say("not replacing \"" + o->Path + "\"");
       return false;
@@ -282,7 +283,9 @@ int main(int argc, char** argv) {
     std::printf("orb-capture %s\n", kOrbVersion);
     return 0;
   }
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
+#endif
   CatchStopSignals();
 
   // Outputs are resolved and opened before moving to the data directory,
