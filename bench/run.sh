@@ -2,28 +2,36 @@
 # Builds the benchmarks and measures the speed goals, each against its
 # yardstick run side by side in turn:
 #   1. capture: the whole show "orb-capture --raw" against the plain show
-#      (orb-plain-capture), both on one core, RUNS alternations after a
-#      warm-up; the plain's time over the show's, pair by pair (goal: at
-#      least 6), once the plain frames are checked to be the show's;
+#      (orb-plain-capture), both on the same CORES cores, RUNS alternations
+#      after a warm-up; the plain's time over the show's, pair by pair (goal:
+#      at least 6), once the plain frames are checked to be the show's;
 #   2. live: live_ticks.sh, the live window's CPU against the plain SDL2
 #      port (goal: at most a third) with the X server's share beside it;
 #   3. the closing picture's CPU share and length (from the same runs);
 #   4. the table of the frame's passes against their memory floors and
-#      SDL's blit (orb-bench, on the same core).
+#      SDL's blit (orb-bench, on the idlest of those cores).
 # At the end one line per goal says met or MISSED.
 #
-#   bench/run.sh [-n RUNS] [BUILD_DIR] [extra orb-bench flags...]
+#   bench/run.sh [-n RUNS] [-c CORES] [BUILD_DIR] [extra orb-bench flags...]
 #
 # RUNS defaults to 5, BUILD_DIR to build (relative to where the command
-# runs). Exit status: 0 every goal met, 3 a goal missed, 1 something could
+# runs). CORES defaults to 3, the threads the capture uses (the show's and
+# two that write the frames); -c 2 is a small CI machine, -c 1 the show
+# alone. Exit status: 0 every goal met, 3 a goal missed, 1 something could
 # not be measured.
 set -euo pipefail
 runs=5
-if [[ "${1:-}" == "-n" ]]; then
-  runs=${2:?run.sh: -n needs a number}
+cores=3
+while [[ "${1:-}" == -n || "${1:-}" == -c ]]; do
+  case $1 in
+    -n) runs=${2:?run.sh: -n needs a number} ;;
+    -c) cores=${2:?run.sh: -c needs a number} ;;
+  esac
   shift 2
-fi
+done
 [[ "$runs" =~ ^[1-9][0-9]?$ ]] || { echo "run.sh: -n takes 1 to 99 runs" >&2; exit 1; }
+[[ "$cores" =~ ^[1-9][0-9]?$ ]] || { echo "run.sh: -c takes 1 to 99 cores" >&2; exit 1; }
+((cores <= $(nproc))) || cores=$(nproc)
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_arg=${1:-"$here/build"}
 [ $# -gt 0 ] && shift
@@ -42,21 +50,26 @@ trap 'rm -rf "$work"' EXIT
 sink="$work/null"
 mknod "$sink" c 1 3 2>/dev/null || sink=/dev/null
 
-# One core, the idlest over half a second, so that other work on a shared
-# machine disturbs the figures as little as it can.
-core=$(($(nproc) - 1))
+# The idlest cores over half a second, so that other work on a shared
+# machine disturbs the figures as little as it can: CORES of them for the
+# captures, the idlest alone for the passes.
+set_of=$(seq -s, $(($(nproc) - cores)) $(($(nproc) - 1)))
 if [ -r /proc/stat ]; then
   a=$(grep '^cpu[0-9]' /proc/stat)
   sleep 0.5
   b=$(grep '^cpu[0-9]' /proc/stat)
-  core=$(printf '%s\n%s\n' "$a" "$b" | awk '
+  set_of=$(printf '%s\n%s\n' "$a" "$b" | awk '
     { idle[$1] = (idle[$1] == "" ? -$5 : idle[$1] + $5) }
-    END { best = -1; for (c in idle) if (idle[c] > best) { best = idle[c]; pick = c }
-          sub("cpu", "", pick); print pick }')
+    END { for (c in idle) { n = c; sub("cpu", "", n); print idle[c], n } }' |
+    sort -k1,1nr | head -n "$cores" | awk '{ print $2 }' | paste -sd,)
 fi
-pin=()
-command -v taskset >/dev/null 2>&1 && pin=(taskset -c "$core")
-echo "cores: $(nproc); pinned to core $core"
+core=${set_of%%,*}
+pin=() pin_one=()
+if command -v taskset >/dev/null 2>&1; then
+  pin=(taskset -c "$set_of")
+  pin_one=(taskset -c "$core")
+fi
+echo "cores: $(nproc); the captures pinned to $set_of, the passes to $core"
 
 verdicts=()
 failed=0
@@ -64,7 +77,7 @@ goal() { verdicts+=("$(printf '%-22s %s' "$1" "$2")"); }
 
 # --- 1. The capture against the plain show ----------------------------------
 echo
-echo "1. capture: the whole show --raw against the plain show, $runs alternations"
+echo "1. capture: the whole show --raw against the plain show, $runs alternations, on $cores core(s)"
 TIMEFORMAT='%3R %3U %3S'
 # Appends "wall user sys" of one run of the command to the file Into.
 timed() {
@@ -82,7 +95,7 @@ capture_pair() {
     (cd "$data" && timed orb-plain-capture "$1.plain" "${pin[@]}" \
       "$build/bench/orb-plain-capture" --raw "$sink")
 }
-capture_goal="1 capture"
+capture_goal="1 capture ($cores core(s))"
 if ! "$here/bench/same_frames.sh" "$build"; then
   failed=1
   goal "$capture_goal" "not measured (the plain frames differ)"
@@ -138,7 +151,7 @@ echo
 echo "4. the frame's passes (orb-bench, fastest of 7 repetitions)"
 # The data directory holds the show's files, so the show it starts can end.
 code=0
-(cd "$data" && "${pin[@]}" "$build/bench/orb-bench" --benchmark_min_time=0.05 \
+(cd "$data" && "${pin_one[@]}" "$build/bench/orb-bench" --benchmark_min_time=0.05 \
   --benchmark_min_warmup_time=0.05 --benchmark_repetitions=7 "$@") || code=$?
 case $code in
   0) goal "4 pass table" "the rows with a goal: met" ;;

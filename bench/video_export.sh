@@ -48,8 +48,9 @@ inputs=(-f rawvideo -pixel_format rgb24 -video_size 640x480 -framerate 100 -i "$
 # PRESET and CRF, and for its --lossless export.
 share_args() {
   args=(-vf "scale=iw*$1:ih*$1:flags=neighbor" -c:v libx264 -profile:v high -preset "$2"
-        -crf "$3" -pix_fmt yuv420p -r 100 -c:a aac -b:a 192k -ar 48000 -ac 2
-        -movflags +faststart -f mp4)
+        -crf "$3" -pix_fmt yuv420p -color_range tv -colorspace smpte170m
+        -color_primaries smpte170m -color_trc smpte170m -r 100 -c:a aac -b:a 192k -ar 48000
+        -ac 2 -movflags +faststart -f mp4)
 }
 share_args 2 superfast 18
 default_args=("${args[@]}")

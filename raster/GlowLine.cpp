@@ -5,12 +5,6 @@
 
 #include "raster/FrameBuffers.h"
 
-std::int32_t SignOf(double Value) {
-  if (Value > 0) return 1;
-  if (Value < 0) return -1;
-  return 0;
-}
-
 namespace {
 // Bresenham's error term after n steps is (L/2 + n*M) mod L for major length
 // L and minor length M, and the minor coordinate has moved by

@@ -7,8 +7,10 @@
 constexpr int kGlowStep = 48;
 constexpr int kGlowCap = 255;
 
-// 1, -1 or 0 by the sign of Value.
-std::int32_t SignOf(double Value);
+// 1, -1 or 0 by the sign of Value. Worked out without a branch: a line's
+// direction is as likely one way as the other, so a branch on it would be
+// guessed wrong every other line.
+inline std::int32_t SignOf(double Value) { return (Value > 0) - (Value < 0); }
 
 // Draws from (X1, Y1) to (X2, Y2), both ends included, each pixel once. The
 // caller keeps both ends inside Target. The pixels depend on the direction.

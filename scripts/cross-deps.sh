@@ -11,6 +11,7 @@
 #   ${ORB_CROSS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orb-cross}/
 #     src/                   downloaded source packages, shared by the targets
 #     <target>/<pkg>-<ver>/  one package's install tree; .complete marks it whole
+#                            and holds the optimisation it was built with
 #     <target>/prefix/       the target's current packages merged: build against this
 #     <target>/logs/         the last build log of each package
 set -euo pipefail
@@ -30,9 +31,14 @@ say() { echo "cross-deps: $*" >&2; }
 if [[ $target == windows ]]; then
   tools=(g++-mingw-w64-x86-64-posix wine wine64 xvfb)
   sources=(libsdl2 libopenmpt googletest libxmp)
+  opt=-O2
 else
   tools=(emscripten chromium)
   sources=(libsdl2 libopenmpt)
+  # Small before fast: libopenmpt is most of what the page downloads, and
+  # none of it has a switch for one format. Bitcode (-flto) lets the page's
+  # link optimise across the libraries and drop what the show never calls.
+  opt="-Os -flto"
 fi
 tools+=(dpkg-dev cmake ninja-build make pkg-config)
 
@@ -104,9 +110,9 @@ fi
 # points at the prefix so that no host .pc file ever leaks into a configure
 # (emconfigure sets its own, emcmake none).
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-export CFLAGS=-O2 CXXFLAGS=-O2
+export CFLAGS=$opt CXXFLAGS=$opt
 cmake_flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release
-             "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+             "-DCMAKE_C_FLAGS_RELEASE=$opt -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=$opt -DNDEBUG"
              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib)
 if [[ $target == windows ]]; then
   host=x86_64-w64-mingw32
@@ -134,8 +140,10 @@ autoconf_flags=(--host=$host --prefix="$prefix" --enable-static --disable-shared
 # Each builder runs in the unpacked source with DESTDIR=$dest.
 build_libsdl2() {
   # Built with CMake so that its CMake package is installed: sdl2.pc would
-  # drag SDL2main and -mwindows into every Windows program.
-  "${cmake[@]}" -S . -B _build "${cmake_flags[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  # drag SDL2main and -mwindows into every Windows program. The optimisation
+  # goes to the library alone: in CFLAGS it would reach each of its hundreds
+  # of configure checks, and an optimised emcc link takes three times as long.
+  CFLAGS= CXXFLAGS= "${cmake[@]}" -S . -B _build "${cmake_flags[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   cmake --build _build --parallel "$jobs"
   DESTDIR=$dest cmake --install _build
 }
@@ -186,7 +194,7 @@ build_package() {
     "build_$src"
   ) >>"$home/logs/$src.log" 2>&1
   rm -f "$dest$prefix"/lib/*.la   # libtool's notes, of no use to a static link
-  touch "$dest$prefix/.complete"
+  printf '%s\n' "$opt" >"$dest$prefix/.complete"
   rm -rf "$home/$src"-*           # this and older versions
   mv "$dest$prefix" "$pkgdir"
   rm -rf "$work"
@@ -211,7 +219,8 @@ for src in "${sources[@]}"; do
   ver=${dsc#"${src}_"}; ver=${ver%.dsc}
   pkgdir=$home/$src-$ver
   wanted+=("$src-$ver")
-  [[ -e $pkgdir/.complete ]] && continue
+  # Built whole, and with the optimisation asked for now.
+  [[ -e $pkgdir/.complete && $(<"$pkgdir/.complete") == "$opt" ]] && continue
 
   say "building $src $ver for $target (log: $home/logs/$src.log)"
   # Files already here and whole are not fetched again.

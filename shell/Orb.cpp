@@ -5,6 +5,7 @@
 
 #include "Icon.h"
 #include "midas/MidasOutput.h"
+#include "midas/MidasSdl.h"
 #include "shell/DataDir.h"
 #include "shell/OrbOptions.h"
 #include "shell/Program.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
+  SetMidasDevice(&kSdlMidasDevice);
   return RunProgram(*backend, OrbProgram);
 }

@@ -1,15 +1,14 @@
-// The module-music calls on libopenmpt and an SDL2 audio device. The device
-// thread renders the playing module straight into each buffer it asks for;
-// the calls change what plays only while holding the device lock, and the
-// device is closed (its thread ended) before anything it reads is freed.
-#include <SDL.h>
-
+// The module-music calls on libopenmpt and the installed sound device. The
+// device thread renders the playing module straight into each buffer it
+// asks for; the calls change what plays only while holding the device lock,
+// and the device is closed (its thread ended) before anything it reads is
+// freed.
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "midas/AlsaNoise.h"
 #include "midas/Midas.h"
+#include "midas/MidasDevice.h"
 #include "midas/MidasOutput.h"
 #include "midas/ModuleFile.h"
 #include "midas/ModuleRender.h"
@@ -17,17 +16,23 @@
 
 namespace {
 // About 10 ms a buffer: the music starts at once and a stop is quick.
-constexpr Uint16 kDeviceBufferFrames = 512;
+constexpr std::size_t kDeviceBufferFrames = 512;
 
+// Offline, a module is decoded only once its sound is first pulled: setting
+// up the decoder costs more than a capture without sound takes to run.
+// Until then its file's bytes wait here, judged by their header.
 struct TLoadedModule {
   MIDASmodule Handle;
   openmpt_module* Module;
+  std::vector<std::uint8_t> Bytes;  // while Module is still to be made
+  std::string FileName;             // for what is said if it cannot be
 };
 
 struct TMusicLayer {
   TMidasOutput Output = TMidasOutput::Device;
-  bool AudioSubsystem = false;
-  SDL_AudioDeviceID Device = 0;
+  const TMidasDevice* Kind = nullptr;  // installed
+  const TMidasDevice* Device = nullptr;  // open
+  bool Used = false;  // a device was opened since MIDASclose
   std::vector<TLoadedModule> Modules;
   std::uint32_t NextHandle = 1;
   std::function<void()> StopHook;
@@ -35,6 +40,10 @@ struct TMusicLayer {
   // Read by the device thread; written only under the device lock.
   openmpt_module* Playing = nullptr;
   MIDASmodulePlayHandle PlayHandle = 0;
+  // Offline: the module to play from its start at the next render, not yet
+  // decoded, and whether it loops.
+  MIDASmodule Pending = 0;
+  bool PendingLoop = false;
   TMidasTap Tap;
 };
 
@@ -47,50 +56,30 @@ TMusicLayer& Layer() {
 template <class F>
 void WithDeviceLocked(F&& Change) {
   TMusicLayer& l = Layer();
-  if (l.Device != 0) SDL_LockAudioDevice(l.Device);
+  if (l.Device != nullptr) l.Device->Lock();
   Change(l);
-  if (l.Device != 0) SDL_UnlockAudioDevice(l.Device);
+  if (l.Device != nullptr) l.Device->Unlock();
 }
 
-void FeedDevice(void*, Uint8* Stream, int Length) {
+void FeedDevice(std::int16_t* Out, std::size_t Frames) {
   TMusicLayer& l = Layer();
-  auto* out = reinterpret_cast<std::int16_t*>(Stream);
-  const std::size_t frames =
-      static_cast<std::size_t>(Length) / (kMusicChannels * sizeof(std::int16_t));
-  RenderModule(l.Playing, out, frames);
-  if (l.Tap) l.Tap(out, frames);
+  RenderModule(l.Playing, Out, Frames);
+  if (l.Tap) l.Tap(Out, Frames);
 }
 
-// Without a device the show goes on silent; the one line says why.
-void SayNoSound() { std::fprintf(stderr, "%s: no sound: %s\n", ProgramName(), SDL_GetError()); }
 
 void OpenDevice(TMusicLayer& l) {
-  QuietAlsa(true);
-  SDL_SetMainReady();  // the program's own main, not SDL's, starts it
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    QuietAlsa(false);
-    SayNoSound();
-    return;
-  }
-  l.AudioSubsystem = true;
-  SDL_AudioSpec want{};
-  want.freq = kMusicRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = kMusicChannels;
-  want.samples = kDeviceBufferFrames;
-  want.callback = FeedDevice;
-  SDL_AudioSpec have{};
-  // No allowed changes: SDL converts to whatever the hardware takes.
-  l.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  QuietAlsa(false);
-  if (l.Device == 0) SayNoSound();
+  if (l.Kind == nullptr) return;  // no device: play nothing
+  l.Used = true;
+  if (l.Kind->Open(FeedDevice, kDeviceBufferFrames)) l.Device = l.Kind;
 }
 
 void CloseDevice(TMusicLayer& l) {
-  if (l.Device != 0) SDL_CloseAudioDevice(l.Device);  // waits for the thread
-  l.Device = 0;
+  if (l.Device != nullptr) l.Device->Close();  // waits for the thread
+  l.Device = nullptr;
   l.Playing = nullptr;
   l.PlayHandle = 0;
+  l.Pending = 0;
 }
 
 TLoadedModule* FindModule(MIDASmodule Handle) {
@@ -107,14 +96,20 @@ std::uint32_t NewHandle() {
   return h;
 }
 
-// A decoder for the module in the file, or null with the reason in Why.
-openmpt_module* OpenModuleFile(const char* FileName, std::string& Why) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadModuleFile(FileName, bytes, Why)) return nullptr;
-  if (!ExtendedModuleComplete(bytes)) return Why = "not a complete Extended Module", nullptr;
-  openmpt_module* module = OpenModule(bytes);
-  if (module == nullptr) Why = "not a module the player can read";
-  return module;
+// The bytes of a module in the file that the player can take, judged by
+// its completeness and its header; false with the reason in Why.
+bool ReadPlayableModule(const char* FileName, std::vector<std::uint8_t>& Bytes,
+                        std::string& Why) {
+  if (!ReadModuleFile(FileName, Bytes, Why)) return false;
+  if (!ExtendedModuleComplete(Bytes)) return Why = "not a complete Extended Module", false;
+  if (!ModuleLooksPlayable(Bytes)) return Why = "not a module the player can read", false;
+  return true;
+}
+
+// Said once, in one line; the show plays on without music.
+void SayCannotPlay(const std::string& FileName, const std::string& Why) {
+  std::fprintf(stderr, "%s: cannot play \"%s\": %s\n", ProgramName(), FileName.c_str(),
+               Why.c_str());
 }
 
 template <class T>
@@ -128,29 +123,38 @@ MIDASBOOL MIDASstartup() { return Logged("MIDASstartup()", 1); }
 
 MIDASBOOL MIDASinit() {
   TMusicLayer& l = Layer();
-  if (l.Output == TMidasOutput::Device && l.Device == 0) OpenDevice(l);
+  if (l.Output == TMidasOutput::Device && l.Device == nullptr) OpenDevice(l);
   return Logged("MIDASinit()", 1);
 }
 
 MIDASBOOL MIDASstartBackgroundPlay(std::uint32_t pollRate) {
   TMusicLayer& l = Layer();
-  if (l.Device != 0) SDL_PauseAudioDevice(l.Device, 0);
+  if (l.Device != nullptr) l.Device->Resume();
   return Logged("MIDASstartBackgroundPlay(" + std::to_string(pollRate) + ")", 1);
 }
 
 MIDASmodule MIDASloadModule(const char* fileName) {
   const std::string call =
       "MIDASloadModule(" + (fileName ? "\"" + std::string(fileName) + "\"" : "null") + ")";
+  TMusicLayer& l = Layer();
+  std::vector<std::uint8_t> bytes;
   std::string why;
-  openmpt_module* module = OpenModuleFile(fileName, why);
-  if (module == nullptr) {
-    // Said once, in one line; the show plays on without music.
-    std::fprintf(stderr, "%s: cannot play \"%s\": %s\n", ProgramName(),
-                 fileName != nullptr ? fileName : "", why.c_str());
+  openmpt_module* module = nullptr;
+  bool playable = ReadPlayableModule(fileName, bytes, why);
+  // Offline the decoder is made when the sound is first pulled; a device
+  // plays at once.
+  if (playable && l.Output != TMidasOutput::Offline) {
+    module = OpenModule(bytes);
+    playable = module != nullptr;
+    if (!playable) why = "not a module the player can read";
+    bytes.clear();
+  }
+  if (!playable) {
+    SayCannotPlay(fileName != nullptr ? fileName : "", why);
     return Logged(call, MIDASmodule{0});
   }
   const MIDASmodule handle = NewHandle();
-  Layer().Modules.push_back({handle, module});
+  l.Modules.push_back({handle, module, std::move(bytes), fileName});
   return Logged(call, handle);
 }
 
@@ -164,6 +168,8 @@ MIDASmodulePlayHandle MIDASplayModule(MIDASmodule module, MIDASBOOL loopSong) {
     StartModule(loaded->Module, loopSong != 0);
     l.Playing = loaded->Module;
     l.PlayHandle = handle;
+    l.Pending = loaded->Module == nullptr ? module : 0;
+    l.PendingLoop = loopSong != 0;
   });
   return Logged(call, handle);
 }
@@ -176,6 +182,7 @@ MIDASBOOL MIDASstopModule(MIDASmodulePlayHandle playHandle) {
     WithDeviceLocked([](TMusicLayer& x) {
       x.Playing = nullptr;
       x.PlayHandle = 0;
+      x.Pending = 0;
     });
     stopped = 1;
   }
@@ -188,9 +195,10 @@ MIDASBOOL MIDASfreeModule(MIDASmodule module) {
   if (loaded == nullptr) return Logged(call, 0);
   openmpt_module* m = loaded->Module;
   WithDeviceLocked([&](TMusicLayer& l) {
-    if (l.Playing == m) {
+    if (l.Playing == m && (m != nullptr || l.Pending == module)) {
       l.Playing = nullptr;
       l.PlayHandle = 0;
+      l.Pending = 0;
     }
   });
   CloseModule(m);
@@ -209,8 +217,8 @@ MIDASBOOL MIDASclose() {
   CloseDevice(l);
   for (const TLoadedModule& m : l.Modules) CloseModule(m.Module);
   l.Modules.clear();
-  if (l.AudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  l.AudioSubsystem = false;
+  if (l.Used && l.Kind != nullptr) l.Kind->Quit();
+  l.Used = false;
   l.StopHook = nullptr;
   l.NextHandle = 1;  // a new session numbers its handles afresh
   return Logged("MIDASclose()", 1);
@@ -219,7 +227,17 @@ MIDASBOOL MIDASclose() {
 void SetMidasOutput(TMidasOutput Output) { Layer().Output = Output; }
 
 void MidasRenderOffline(std::int16_t* Out, std::size_t Frames) {
-  const TMusicLayer& l = Layer();
+  TMusicLayer& l = Layer();
+  if (l.Output == TMidasOutput::Offline && l.Pending != 0) {
+    TLoadedModule* loaded = FindModule(std::exchange(l.Pending, 0));
+    if (loaded != nullptr && loaded->Module == nullptr) {
+      loaded->Module = OpenModule(loaded->Bytes);
+      loaded->Bytes = {};
+      if (loaded->Module == nullptr) SayCannotPlay(loaded->FileName, "not a module the player can read");
+      StartModule(loaded->Module, l.PendingLoop);
+    }
+    l.Playing = loaded != nullptr ? loaded->Module : nullptr;
+  }
   RenderModule(l.Output == TMidasOutput::Offline ? l.Playing : nullptr, Out, Frames);
 }
 
@@ -229,7 +247,9 @@ void SetMidasDeviceTap(TMidasTap Tap) {
   WithDeviceLocked([&](TMusicLayer& l) { l.Tap = std::move(Tap); });
 }
 
-bool MidasDeviceOpen() { return Layer().Device != 0; }
+bool MidasDeviceOpen() { return Layer().Device != nullptr; }
+
+void SetMidasDevice(const TMidasDevice* Device) { Layer().Kind = Device; }
 
 const std::vector<std::string>& MidasCallLog() { return Layer().CallLog; }
 void ClearMidasCallLog() { Layer().CallLog.clear(); }

@@ -18,6 +18,14 @@ openmpt_module* OpenModule(const std::vector<std::uint8_t>& Bytes) {
   return module;
 }
 
+bool ModuleLooksPlayable(const std::vector<std::uint8_t>& Bytes) {
+  if (Bytes.empty()) return false;
+  return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, Bytes.data(),
+                                   Bytes.size(), Bytes.size(), openmpt_log_func_silent, nullptr,
+                                   openmpt_error_func_ignore, nullptr, nullptr,
+                                   nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
+}
+
 void StartModule(openmpt_module* Module, bool Loop) {
   if (Module == nullptr) return;
   openmpt_module_set_repeat_count(Module, Loop ? -1 : 0);

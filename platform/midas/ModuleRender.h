@@ -12,6 +12,10 @@ struct openmpt_module;
 // is the same from run to run.
 openmpt_module* OpenModule(const std::vector<std::uint8_t>& Bytes);
 
+// Whether Bytes look like a module libopenmpt plays, from their header
+// alone: cheap, and nothing of the decoder is set up for it.
+bool ModuleLooksPlayable(const std::vector<std::uint8_t>& Bytes);
+
 // Back to the start; with Loop the module repeats for ever, seamlessly.
 void StartModule(openmpt_module* Module, bool Loop);
 

@@ -16,10 +16,14 @@ TBitmap::TBitmap(int AWidth, int AHeight)
 
 TBitmap::~TBitmap() {
   if (loan_ != nullptr) loan_->borrower_ = nullptr;
+  // A picture kept in 8 bits goes with the bitmap it was drawn on.
+  if (canvas_.dc_.Indexed != nullptr) canvas_.dc_.Indexed->Indices = nullptr;
 }
 
-void TBitmap::MoveTo(std::uint32_t* Memory, int Pitch, int Scale) {
+void TBitmap::MoveTo(std::uint32_t* Memory, int Pitch, int Scale, TIndexedPicture* Indexed) {
   TDeviceContext& dc = canvas_.dc_;
+  ResolveIndexed(dc);
+  dc.Indexed = Indexed;
   if (Memory == dc.Pixels && Pitch == dc.Pitch && Scale == dc.Scale) return;
   if (dc.Scale == 1 && Scale == 1 && dc.Pitch == width_ && Pitch == width_) {
     std::copy(dc.Pixels, dc.Pixels + pixels_.size(), Memory);
@@ -44,9 +48,18 @@ void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory) {
 }
 
 void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale) {
+  Lend(Bitmap, Memory, Pitch, Scale, nullptr);
+}
+
+void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed) {
+  Lend(Bitmap, Memory, Bitmap.Width(), 1, &Indexed);
+}
+
+void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale,
+                      TIndexedPicture* Indexed) {
   Revoke();
   if (Bitmap.loan_ != nullptr) Bitmap.loan_->Revoke();
-  Bitmap.MoveTo(Memory, Pitch, Scale);
+  Bitmap.MoveTo(Memory, Pitch, Scale, Indexed);
   Bitmap.loan_ = this;
   borrower_ = &Bitmap;
 }

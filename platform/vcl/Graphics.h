@@ -47,6 +47,11 @@ class TPixelLoan {
   // of the surface Pitch words apart, Memory at the bitmap's top-left. The
   // canvas then draws at that scale, and the pixels come home one a block.
   void Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale);
+  // Unscaled, into a surface that keeps whole 8-bit draws as they come, in
+  // Indexed (see TDeviceContext::Indexed). The picture held there is turned
+  // into pixels before they are read, before the loan ends, and before any
+  // other draw.
+  void Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
   void Revoke();
   // Whether Bitmap's pixels live in this loan's memory now; whether any do.
   bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }
@@ -56,6 +61,8 @@ class TPixelLoan {
 
  private:
   friend class TBitmap;
+  void Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale,
+            TIndexedPicture* Indexed);
   TBitmap* borrower_ = nullptr;
 };
 
@@ -71,14 +78,17 @@ class TBitmap : public TObject {
   // Where the pixels are now: the bitmap's own memory, or a loan's, laid
   // out as the canvas's device context says (rows Width apart, unscaled,
   // unless on a magnified loan).
-  std::uint32_t* Pixels() { return canvas_.dc_.Pixels; }
-  const std::uint32_t* Pixels() const { return canvas_.dc_.Pixels; }
+  std::uint32_t* Pixels() {
+    ResolveIndexed(canvas_.dc_);
+    return canvas_.dc_.Pixels;
+  }
+  const std::uint32_t* Pixels() const { return const_cast<TBitmap*>(this)->Pixels(); }
   TCanvas* Canvas() { return &canvas_; }
 
  private:
   friend class TPixelLoan;
   // Copies the pixels there, then draws there.
-  void MoveTo(std::uint32_t* Memory, int Pitch, int Scale);
+  void MoveTo(std::uint32_t* Memory, int Pitch, int Scale, TIndexedPicture* Indexed = nullptr);
   const TDeviceContext& Place() const { return canvas_.dc_; }
 
   int width_, height_;

@@ -17,6 +17,15 @@ void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
     place_ = PlaceForm(width_, height_, Desc.Width, Desc.Height, ViewScale);
   }
   window_.assign(static_cast<std::size_t>(width_) * height_, Desc.Color);
+  indexed_.Place = IndexedPlace;
+}
+
+const std::vector<std::uint32_t>& THeadlessBackend::Window() const {
+  if (indexed_.Indices != nullptr) {
+    TDeviceContext dc{window_.data(), desc_.Width, desc_.Height, desc_.Width, 1, &indexed_};
+    ResolveIndexed(dc);
+  }
+  return window_;
 }
 
 void THeadlessBackend::DestroyWindow() {
@@ -36,13 +45,22 @@ void THeadlessBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   // there from then on, so no paint copies it.
   if (Picture != nullptr && Picture->Width() == desc_.Width &&
       Picture->Height() == desc_.Height) {
-    if (!loan_.Holds(*Picture)) loan_.Lend(*Picture, window_.data());
+    if (!loan_.Holds(*Picture)) {
+      if (indexed_.Place)
+        loan_.Lend(*Picture, window_.data(), indexed_);
+      else
+        loan_.Lend(*Picture, window_.data());
+    }
   } else {
     loan_.Revoke();
     ComposeWindow(window_.data(), desc_.Width, desc_.Height, desc_.Width, Picture,
                   Background);
   }
-  if (OnPaint) OnPaint(window_.data(), desc_.Width, desc_.Height, ticks_);
+  if (indexed_.Indices != nullptr && OnIndexedPaint) {
+    OnIndexedPaint(indexed_, desc_.Width, desc_.Height, ticks_);
+    return;
+  }
+  if (OnPaint) OnPaint(Window().data(), desc_.Width, desc_.Height, ticks_);
 }
 
 void THeadlessBackend::RunMessageLoop(TApplication& App) {

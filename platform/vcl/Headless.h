@@ -16,6 +16,16 @@ class THeadlessBackend : public TBackend {
   std::function<void(const std::uint32_t* Pixels, int Width, int Height,
                      std::int64_t Tick)>
       OnPaint;
+  // A recording's way to the frames, when IndexedPlace is set before the
+  // window is made: a picture drawn in 8 bits over the whole window (see
+  // TDeviceContext::Indexed) has its indices copied where IndexedPlace says
+  // and reaches OnIndexedPaint, indices and colours, in place of OnPaint; it
+  // is turned into 32-bit pixels only if Window() is read. Every other paint
+  // reaches OnPaint as before. The indices stay valid during the call.
+  std::function<std::uint8_t*()> IndexedPlace;
+  std::function<void(const TIndexedPicture& Picture, int Width, int Height,
+                     std::int64_t Tick)>
+      OnIndexedPaint;
   // Called after each tick that returns to the loop.
   std::function<void(std::int64_t Tick)> OnTickEnd;
   // Error reports go here; by default to standard error.
@@ -44,7 +54,7 @@ class THeadlessBackend : public TBackend {
   const TWindowDesc& Desc() const { return desc_; }
   bool Shown() const { return shown_; }
   std::int64_t Ticks() const { return ticks_; }
-  const std::vector<std::uint32_t>& Window() const { return window_; }
+  const std::vector<std::uint32_t>& Window() const;
   int WindowWidth() const { return width_; }
   int WindowHeight() const { return height_; }
 
@@ -56,6 +66,9 @@ class THeadlessBackend : public TBackend {
   TPlacement place_;
   bool shown_ = false;
   std::int64_t ticks_ = 0;
-  std::vector<std::uint32_t> window_;
-  TPixelLoan loan_;  // after window_: revoked while the memory is still there
+  // Mutable: a picture held in 8 bits is turned into the window's pixels
+  // when they are first read.
+  mutable std::vector<std::uint32_t> window_;
+  mutable TIndexedPicture indexed_;
+  TPixelLoan loan_;  // after both: revoked while the memory is still there
 };

@@ -21,6 +21,7 @@
 #include "vcl/LiveX11.h"
 #include "vcl/PollPacer.h"
 #include "vcl/System.h"
+#include "vcl/TimerGrid.h"
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
@@ -34,12 +35,6 @@ using TClock = std::chrono::steady_clock;
 int CentredOrigin(int ScreenSize, int WindowSize) {
   return std::max(0, (ScreenSize - WindowSize) / 2);
 }
-
-struct TTimerSlot {
-  TTimer* Timer;
-  std::uint32_t Interval;
-  std::int64_t Due;
-};
 
 class TLiveBackend final : public TBackend {
  public:
@@ -72,8 +67,7 @@ class TLiveBackend final : public TBackend {
   void Repaint(bool SizeChanged);
   void RequestClose(TApplication& App);
   void HandleEvent(TApplication& App, const SDL_Event& Event);
-  void SyncTimers(TApplication& App, std::int64_t Now);
-  void DispatchTick(TApplication& App, TTimerSlot& Slot, std::int64_t Now);
+  void DispatchTick(TApplication& App, TTimerGrid::TSlot& Slot, std::int64_t Now);
   bool WaitForTick(TApplication& App, std::int64_t Due);
   void ForgetADestroyedWindow();
   void WriteExitNotes();
@@ -91,7 +85,7 @@ class TLiveBackend final : public TBackend {
   TPixelLoan loan_;
   int loanWidth_ = 0, loanHeight_ = 0;
   bool surfaceFailed_ = false;
-  std::vector<TTimerSlot> slots_;
+  TTimerGrid timers_;
   TPollPacer pacer_;
   // Close requests seen among the polls: each brings SDL's quit event along,
   // which is theirs and no signal's.
@@ -351,31 +345,10 @@ void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
   }
 }
 
-// Follows the application's timers: a timer newly armed falls due one
-// interval from now, one disarmed or gone is forgotten.
-void TLiveBackend::SyncTimers(TApplication& App, std::int64_t Now) {
-  const std::vector<TTimer*>& timers = App.Timers();
-  std::erase_if(slots_, [&](const TTimerSlot& s) {
-    return std::find(timers.begin(), timers.end(), s.Timer) == timers.end() ||
-           !s.Timer->Armed() || s.Timer->Interval != s.Interval;
-  });
-  for (TTimer* t : timers) {
-    if (!t->Armed()) continue;
-    const bool known = std::any_of(slots_.begin(), slots_.end(),
-                                   [t](const TTimerSlot& s) { return s.Timer == t; });
-    if (!known)
-      slots_.push_back(
-          {t, t->Interval, Now + static_cast<std::int64_t>(t->Interval) * kNanosPerMilli});
-  }
-}
-
-// The slot moves on before the handler runs: the handler may free its timer.
-void TLiveBackend::DispatchTick(TApplication& App, TTimerSlot& Slot,
+void TLiveBackend::DispatchTick(TApplication& App, TTimerGrid::TSlot& Slot,
                                 std::int64_t Now) {
   TTimer* timer = Slot.Timer;
-  const std::int64_t due = Slot.Due;
-  Slot.Due = NextDueAfter(Slot.Due, Now,
-                          static_cast<std::int64_t>(Slot.Interval) * kNanosPerMilli);
+  const std::int64_t due = TTimerGrid::TakeTick(Slot, Now);
   if (!log_.On()) {
     App.DispatchTimer(*timer);
     return;
@@ -428,11 +401,9 @@ void TLiveBackend::RunMessageLoop(TApplication& App) {
     while (!App.Terminated() && SDL_PollEvent(&event) == 1) HandleEvent(App, event);
     if (App.Terminated()) break;
 
-    SyncTimers(App, Now());
-    auto next = std::min_element(
-        slots_.begin(), slots_.end(),
-        [](const TTimerSlot& a, const TTimerSlot& b) { return a.Due < b.Due; });
-    if (next == slots_.end()) {
+    timers_.Sync(App, Now());
+    TTimerGrid::TSlot* next = timers_.Next();
+    if (next == nullptr) {
       // Nothing to tick: only an event can change that.
       if (SDL_WaitEvent(&event) == 1) HandleEvent(App, event);
       continue;

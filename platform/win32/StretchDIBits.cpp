@@ -1,6 +1,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "win32/PaletteBlit.h"
 #include "win32/Win32.h"
@@ -24,7 +29,54 @@ void DrawMagnified(const std::uint8_t* base, long long stride, bool topDown,
     for (long long k = 1; k < scale; ++k) std::memcpy(first + k * dc.Pitch, first, rowBytes);
   }
 }
+
+// The picture a surface keeps in 8 bits is read next on another core: it is
+// written past this core's cache, so that no line of it has to be fetched
+// from where that core last read it before it can be written.
+void StreamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+#if defined(__x86_64__)
+  std::size_t i = 0;
+  if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
+    for (; i + 64 <= n; i += 64) {
+      const auto* f = reinterpret_cast<const __m128i*>(from + i);
+      auto* t = reinterpret_cast<__m128i*>(to + i);
+      const __m128i a = _mm_loadu_si128(f), b = _mm_loadu_si128(f + 1);
+      const __m128i c = _mm_loadu_si128(f + 2), d = _mm_loadu_si128(f + 3);
+      _mm_stream_si128(t, a);
+      _mm_stream_si128(t + 1, b);
+      _mm_stream_si128(t + 2, c);
+      _mm_stream_si128(t + 3, d);
+    }
+    _mm_sfence();
+  }
+  std::memcpy(to + i, from + i, n - i);
+#else
+  std::memcpy(to, from, n);
+#endif
+}
+
+// A draw the surface keeps in 8 bits: the indices copied where the owner
+// says, the colours beside them. False when the owner gives no place.
+bool KeepIndexed(const std::uint8_t* bits, const std::uint32_t* lut, TDeviceContext& dc) {
+  std::uint8_t* to = dc.Indexed->Place ? dc.Indexed->Place() : nullptr;
+  if (to == nullptr) return false;
+  StreamCopy(to, bits, static_cast<std::size_t>(dc.Width) * dc.Height);
+  std::memcpy(dc.Indexed->Colors, lut, sizeof dc.Indexed->Colors);
+  dc.Indexed->Indices = to;
+  return true;
+}
 }  // namespace
+
+void ResolveIndexed(TDeviceContext& dc) {
+  if (dc.Indexed == nullptr || dc.Indexed->Indices == nullptr) return;
+  TPairLut pairs;
+  MakePairLut(dc.Indexed->Colors, pairs);
+  // Only an unscaled surface keeps a picture in 8 bits.
+  const std::uint8_t* indices = std::exchange(dc.Indexed->Indices, nullptr);
+  for (std::int32_t y = 0; y < dc.Height; ++y)
+    PaletteBlitRowPairs(indices + static_cast<std::size_t>(y) * dc.Width,
+                        dc.Pixels + static_cast<std::ptrdiff_t>(y) * dc.Pitch, dc.Width, pairs);
+}
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
                   int xSrc, int ySrc, int SrcWidth, int SrcHeight,
@@ -75,9 +127,16 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   for (int i = 0; i < colors; ++i) lut[i] &= 0x00FFFFFFu;
   std::fill(lut + colors, lut + kColorTableSize, 0u);
 
+  const auto* base = static_cast<const std::uint8_t*>(bits);
+  const bool wholeRows = topDown && width == stride && srcLeft == 0 && dstLeft == 0;
+  if (dc->Indexed != nullptr) {
+    if (wholeRows && dc->Scale == 1 && dstTop == 0 && width == dc->Width &&
+        height == dc->Height && KeepIndexed(base + srcTop * stride, lut, *dc))
+      return static_cast<int>(height);
+    ResolveIndexed(*dc);  // what is drawn now goes over that picture
+  }
   TPairLut pairs;
   MakePairLut(lut, pairs);
-  const auto* base = static_cast<const std::uint8_t*>(bits);
   if (dc->Scale > 1) {
     DrawMagnified(base, stride, topDown, dibHeight, srcLeft, srcTop, dstLeft, dstTop,
                   width, height, *dc, pairs);
@@ -85,8 +144,7 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   }
   // Whole rows that follow each other in both the DIB and the surface are
   // one run: the show's own draw is a single 307200-pixel call.
-  if (topDown && width == stride && width == dc->Pitch && srcLeft == 0 &&
-      dstLeft == 0) {
+  if (wholeRows && width == dc->Pitch) {
     PaletteBlitRowPairs(base + srcTop * stride, dc->Pixels + dstTop * dc->Pitch,
                         static_cast<int>(width * height), pairs);
     return static_cast<int>(height);

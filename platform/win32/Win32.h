@@ -2,6 +2,7 @@
 // onto a device context, and a non-blocking poll of the GUI thread's queue.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -47,6 +48,18 @@ constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
+// An 8-bit picture as it was drawn onto a surface that keeps it so (see
+// TDeviceContext::Indexed): its indices, rows top-down and Width apart, and
+// the colours they were drawn through, 0x00RRGGBB.
+struct TIndexedPicture {
+  // Where the next picture's indices go, Width * Height bytes that no one
+  // else touches until the picture after it has been placed; null: that draw
+  // is converted into the surface's pixels as any other.
+  std::function<std::uint8_t*()> Place;
+  const std::uint8_t* Indices = nullptr;  // the picture held; null: the pixels hold it
+  std::uint32_t Colors[kColorTableSize] = {};
+};
+
 // A device context: a 32-bit surface, one 0x00RRGGBB word per pixel, rows
 // top-down, Pitch words from one row to the next. Its mapping mode may
 // magnify: each logical unit is then a Scale by Scale block of pixels, as a
@@ -58,8 +71,18 @@ struct TDeviceContext {
   std::int32_t Height = 0;
   std::int32_t Pitch = 0;
   std::int32_t Scale = 1;
+  // Set by an owner that reads the surface back in 8 bits, a recording: a
+  // draw of a whole top-down 8-bit DIB that covers the surface exactly,
+  // unscaled, then lands there as it is, and Pixels do not hold that picture
+  // until ResolveIndexed converts it. Any other draw resolves it first, and
+  // so must whoever reads or writes Pixels directly meanwhile.
+  TIndexedPicture* Indexed = nullptr;
 };
 using HDC = TDeviceContext*;
+
+// Converts the 8-bit picture that dc holds, if it holds one, into its
+// pixels, which hold it from then on.
+void ResolveIndexed(TDeviceContext& dc);
 
 // Draws a DIB onto dc. Supported: 8 bits per pixel, DIB_RGB_COLORS, SRCCOPY,
 // destination size equal to source size in logical units (no stretching but

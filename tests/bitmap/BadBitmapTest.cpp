@@ -10,6 +10,7 @@
 
 #include "BmpWriter.h"
 #include "vcl/BitmapDecode.h"
+#include "TestDirs.h"
 
 namespace {
 // Offsets in a file with an info header.
@@ -168,10 +169,7 @@ TEST(BadBitmap, EachFaultIsRefusedWithItsReason) {
 // What stands at the file's name is checked before any byte is read, and
 // nothing there can make the load wait.
 TEST(BadBitmap, OnlyRegularFilesAreRead) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-bitmap-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto dir = FreshTestDir("orb-bitmap", "files");
   std::filesystem::create_directory(dir / "dir.bmp");
   std::ofstream(dir / "empty.bmp").close();
 
@@ -211,15 +209,12 @@ TEST(BadBitmap, OnlyRegularFilesAreRead) {
       EXPECT_EQ(dynamic_cast<const EInvalidGraphic*>(&e) != nullptr, !c.openError);
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The file is read as the bytes it holds: no CR LF becomes LF, and a Ctrl+Z
 // ends nothing, as in a text-mode read on Windows.
 TEST(BadBitmap, AFileIsReadAsItsBytes) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-bitmap-bytes-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = FreshTestDir("orb-bitmap", "bytes");
   BmpForm f;
   f.width = 8;
   f.height = -2;
@@ -240,6 +235,5 @@ TEST(BadBitmap, AFileIsReadAsItsBytes) {
   ASSERT_EQ(picture->Height(), 2);
   for (std::size_t k = 0; k < indices.size(); ++k)
     EXPECT_EQ(picture->Pixels()[k], f.palette[indices[k]]) << "pixel " << k;
-  std::filesystem::remove_all(dir);
 }
 }  // namespace

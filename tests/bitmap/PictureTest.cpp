@@ -11,14 +11,11 @@
 #include "vcl/Headless.h"
 #include "vcl/System.h"
 #include "shell/Program.h"
+#include "TestDirs.h"
 
 namespace {
 std::filesystem::path FreshDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-picture-" + std::to_string(getpid()) + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  return FreshTestDir("orb-picture", name);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

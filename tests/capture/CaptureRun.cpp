@@ -1,4 +1,5 @@
 #include "CaptureRun.h"
+#include "TestDirs.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,23 +17,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-// Under wine a process is seen to have ended a moment before every file it
-// held is let go, and until then Windows removes none of them.
-void RemoveTree(const fs::path& Dir) {
-  std::error_code ec;
-  for (int attempt = 0; fs::remove_all(Dir, ec), ec && attempt < 100; ++attempt)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (ec) throw fs::filesystem_error("cannot remove", Dir, ec);
-}
-}  // namespace
-
 std::string FreshDir(const std::string& name) {
-  const auto dir = fs::temp_directory_path() /
-                   ("orb-capture-" + std::to_string(getpid()) + "-" + name);
-  RemoveTree(dir);
-  fs::create_directories(dir);
-  return dir.string();
+  return FreshTestDir("orb-capture", name).string();
 }
 
 void WriteEndBmp(const std::string& dir) {
@@ -75,7 +61,7 @@ ToolRun FinishCapture(TRunningCapture& Running, bool Digest) {
   }
   r.exitCode = WaitForCapture(Running);
   r.err = Slurp(Running.ErrFile);
-  RemoveTree(fs::path(Running.ErrFile).parent_path());
+  RemoveTestDir(fs::path(Running.ErrFile).parent_path());
   return r;
 }
 

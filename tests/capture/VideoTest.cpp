@@ -81,12 +81,16 @@ TEST(Video, TheDefaultExportKeepsTheRedStagesLines) {
   const ToolRun r = Capture({"--dir", data, "--ticks", std::to_string(kRedStageTick + 1), "--video",
                              dir + "/show.mp4", "--raw", dir + "/show.rgb"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string v = Probe(dir + "/show.mp4", "v:0", "stream=codec_name,profile,pix_fmt,width,height");
+  const std::string v = Probe(dir + "/show.mp4", "v:0",
+                              "stream=codec_name,profile,pix_fmt,width,height,color_space,color_range");
   EXPECT_NE(v.find("codec_name=h264"), std::string::npos) << v;
   EXPECT_NE(v.find("profile=High"), std::string::npos) << v;
   EXPECT_NE(v.find("pix_fmt=yuv420p"), std::string::npos) << v;
   EXPECT_EQ(Field(v, "width"), 1280);
   EXPECT_EQ(Field(v, "height"), 960);
+  // Told which colour matrix it is in, so that players do not guess HD's.
+  EXPECT_NE(v.find("color_space=smpte170m"), std::string::npos) << v;
+  EXPECT_NE(v.find("color_range=tv"), std::string::npos) << v;
   const std::string a = Probe(dir + "/show.mp4", "a:0", "stream=codec_name,sample_rate,channels");
   EXPECT_NE(a.find("codec_name=aac"), std::string::npos) << a;
   EXPECT_EQ(Field(a, "sample_rate"), 48000);
@@ -102,6 +106,7 @@ TEST(Video, TheDefaultExportKeepsTheRedStagesLines) {
   const auto shown = Frame(raw, kRedStageTick - 1);
   const auto got = Frame(decoded, kRedStageTick, 2);
   const TFrameQuality q = MeasureFrame(shown.data(), got.data(), 640, 480, 2);
+  fs::remove(dir + "/decoded.rgb");  // 1.5 GB
   EXPECT_GE(q.RedKept, 0.93);
   EXPECT_LE(q.MeanError, 2.5);
 }

@@ -12,6 +12,7 @@
 #include "show/ShowState.h"
 #include "vcl/System.h"
 #include "shell/Program.h"
+#include "TestDirs.h"
 
 void ResetShowToProgramStart() {
   delete ScreenDIB;
@@ -55,11 +56,7 @@ void ShowRun::Run() {
 }
 
 std::string FreshDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-test-" + std::to_string(getpid()) + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  return FreshTestDir("orb-test", name).string();
 }
 
 void WriteSolidBmp(const std::string& path, int w, int h, std::uint8_t r, std::uint8_t g,

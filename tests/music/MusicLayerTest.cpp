@@ -13,21 +13,19 @@
 #include "TestModules.h"
 #include "midas/Midas.h"
 #include "midas/MidasOutput.h"
+#include "midas/MidasSdl.h"
 #include "shell/Unit1.h"
 #include "vcl/Headless.h"
 #include "vcl/System.h"
 #include "shell/Program.h"
 #include "ShowMusicCalls.h"
+#include "TestDirs.h"
 
 namespace {
 constexpr std::size_t kBlock = kMusicRate / 100;  // 10 ms
 
 std::string FreshDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orb-music-" + std::to_string(getpid()) + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  return FreshTestDir("orb-music", name).string();
 }
 
 bool Silent(const std::vector<std::int16_t>& s) {
@@ -210,6 +208,7 @@ TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequenc
   const std::string dir = FreshDir("device");
   WriteBytes(dir + "/tune.xm", MakeTestMod(4));
   TapRecord tap;
+  SetMidasDevice(&kSdlMidasDevice);
   SetMidasOutput(TMidasOutput::Device);
   MIDASstartup();
   MIDASinit();
@@ -236,6 +235,7 @@ TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequenc
   EXPECT_EQ(tap.Get().first, buffersAtClose) << "the device thread still runs";
   MIDASclose();
 }
+
 // The music through the system's own sound output, not SDL's stand-in: the
 // device opens, its thread runs, and what it is handed is the music. The
 // tests point ALSA at its null device, which wine's sound output (under
@@ -245,6 +245,7 @@ TEST(MusicOutput, TheMusicPlaysThroughTheSystemsSoundOutput) {
   WriteBytes(dir + "/tune.xm", MakeTestMod(4));
   TapRecord tap;
   SetMidasOutput(TMidasOutput::Device);
+  SetMidasDevice(&kSdlMidasDevice);
   MIDASstartup();
   MIDASinit();
   ASSERT_TRUE(MidasDeviceOpen()) << "no sound output was opened";

@@ -1,8 +1,10 @@
 // Runs the show on the in-memory backend, as fast as the machine allows, and
 // records what its window shows and what its music plays, tick by tick on a
 // virtual clock. No display and no sound device are opened.
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -31,6 +33,18 @@
 
 namespace {
 constexpr int kUsageExitCode = 2;
+// Threads that make and write the raw frames beside the show's own: with
+// two the show's thread is the slower side on a machine of many cores.
+constexpr int kMaxRawWorkers = 2;
+
+// One for each core the tool may run on beyond the show's, up to the most
+// that pays; none on a single core, where the show's thread writes.
+int RawWorkers() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::clamp(CPU_COUNT(&cores) - 1, 0, kMaxRawWorkers);
+}
 
 void Say(const std::string& Message) {
   std::fprintf(stderr, "orb-capture: %s\n", Message.c_str());
@@ -141,6 +155,7 @@ bool OpenOutputs(TCapture& C) {
   for (TOutput* o : C.Outputs.All())
     if (o->Wanted() && !o->File.Open(error)) return Say(error), false;
   if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), false;
+  if (C.Outputs.Raw.Wanted()) C.Raw.Start(kFrameWidth, kFrameHeight, RawWorkers());
   if (C.Outputs.Video.Wanted() &&
       !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
                      kFrameHeight, error))
@@ -168,6 +183,19 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
       if (C.Outputs.Video.Wanted() && !C.Video.WriteSound(s, n)) return VideoBroke(C), false;
       return true;
     };
+  // Without a video, the frames drawn in 8 bits go to the raw writer as
+  // they are; the video takes every picture as the window shows it.
+  if (C.Outputs.Raw.Wanted() && !C.Outputs.Video.Wanted()) {
+    C.Backend.IndexedPlace = [&C] { return C.Raw.Place(); };
+    C.Backend.OnIndexedPaint = [&C](const TIndexedPicture& picture, int w, int h,
+                                    std::int64_t tick) {
+      if (C.Stopped()) return C.Fail("");
+      if (w != kFrameWidth || h != kFrameHeight) return;
+      if (C.Timed() && !C.Timeline.FramesTo(tick)) return;
+      if (tick > 0 && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
+        C.Fail(C.Outputs.Raw.File.WriteError(errno));
+    };
+  }
   C.Backend.OnPaint = [&C](const std::uint32_t* pixels, int w, int h, std::int64_t tick) {
     if (C.Stopped()) return C.Fail("");
     if (w != kFrameWidth || h != kFrameHeight) return;
@@ -220,6 +248,8 @@ void RunShow(TCapture& C, TProgress& Progress) {
 // place; from then on no signal can leave the outputs half published.
 bool FinishOutputs(TCapture& C) {
   std::string error;
+  if (C.Outputs.Raw.Wanted() && !C.Raw.Finish())
+    return C.Fail(C.Outputs.Raw.File.WriteError(errno)), false;
   if (C.Outputs.Wav.Wanted() && !C.Wav.Finish(error)) return C.Fail(error), false;
   if (C.Outputs.Video.Wanted() && !C.Video.Finish(error)) return C.Fail(error), false;
   HoldStopSignals();
@@ -230,6 +260,7 @@ bool FinishOutputs(TCapture& C) {
 }
 
 void AbandonOutputs(TCapture& C) {
+  C.Raw.Stop();
   HoldStopSignals();
   C.Video.Abandon();
   for (TOutput* o : C.Outputs.All()) o->File.Abandon();

@@ -1,6 +1,7 @@
 #include "Rgb24.h"
 
 #include <cstring>
+#include <bit>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -73,4 +74,58 @@ void PackRgb24(const std::uint32_t* Pixels, std::size_t Count, std::uint8_t* Out
   }
 #endif
   PackPlain(Pixels, Count, Out);
+}
+
+void MakeRgb24Pairs(const std::uint32_t* Colors, TRgb24Pairs& Out) {
+  // Built from bytes, so that an or of two entries is the same six bytes
+  // whatever the machine's byte order.
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t c = Colors[i];
+    const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(c >> 16),
+                                 static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+    std::uint8_t first[8] = {}, second[8] = {};
+    std::memcpy(first, rgb, 3);
+    std::memcpy(second + 3, rgb, 3);
+    std::memcpy(&Out.First[i], first, 8);
+    std::memcpy(&Out.Second[i], second, 8);
+  }
+}
+
+namespace {
+inline void StorePair(std::uint8_t* Out, std::uint64_t Pair) { std::memcpy(Out, &Pair, 8); }
+}  // namespace
+
+// Eight pixels a step, as four pairs each stored as 8 bytes 6 apart: the two
+// spare bytes of a store are overwritten by the next one. The indices are
+// read as two 32-bit words whose bytes are taken from the bottom, which maps
+// the byte extraction onto the cheapest register forms. Left to itself the
+// compiler packs the pairs into vector registers, which is slower than
+// plain stores.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize", "no-tree-vectorize")))
+#endif
+void PackIndexedRgb24(const std::uint8_t* Indices, std::size_t Count, const TRgb24Pairs& Pairs,
+                      std::uint8_t* Out) {
+  const std::uint64_t* first = Pairs.First;
+  const std::uint64_t* second = Pairs.Second;
+  std::size_t i = 0;
+  // The last store of a step ends two bytes past its pixels: one pixel more
+  // must follow it.
+  for (; i + 9 <= Count; i += 8) {
+    std::uint32_t w, v;
+    std::memcpy(&w, Indices + i, 4);
+    std::memcpy(&v, Indices + i + 4, 4);
+    if constexpr (std::endian::native != std::endian::little) {
+      w = __builtin_bswap32(w);
+      v = __builtin_bswap32(v);
+    }
+    std::uint8_t* out = Out + 3 * i;
+    StorePair(out, first[w & 0xFF] | second[(w >> 8) & 0xFF]);
+    w >>= 16;
+    StorePair(out + 6, first[w & 0xFF] | second[w >> 8]);
+    StorePair(out + 12, first[v & 0xFF] | second[(v >> 8) & 0xFF]);
+    v >>= 16;
+    StorePair(out + 18, first[v & 0xFF] | second[v >> 8]);
+  }
+  for (; i < Count; ++i) std::memcpy(Out + 3 * i, &first[Indices[i]], 3);
 }

@@ -86,7 +86,11 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
          "-pix_fmt", "rgb24"});
   else
     add({"-c:v", "libx264", "-profile:v", "high", "-preset", Settings.PresetOrDefault(),
-         "-crf", crf, "-pix_fmt", "yuv420p"});
+         "-crf", crf, "-pix_fmt", "yuv420p",
+         // ffmpeg's conversion is BT.601 in limited range; said in the
+         // stream, so that players do not guess HD's matrix for 960 lines.
+         "-color_range", "tv", "-colorspace", "smpte170m", "-color_primaries", "smpte170m",
+         "-color_trc", "smpte170m"});
   add({"-r", rate});
   if (!Settings.Lossless)
     add({"-c:a", "aac", "-b:a", "192k"});

@@ -27,6 +27,7 @@ namespace {
 // Our ends are moved above these, so that setting up the child's
 // descriptors can never overwrite one that is still to be moved.
 constexpr int kFirstHighFd = 10;
+constexpr int kPipeBytes = 1 << 20;
 
 bool HighPipe(int& readEnd, int& writeEnd) {
   int fds[2];
@@ -40,6 +41,9 @@ bool HighPipe(int& readEnd, int& writeEnd) {
     if (writeEnd >= 0) close(writeEnd);
     return false;
   }
+  // A frame in one go rather than in 16 pieces of the default 64 KB, where
+  // the system allows it; no harm where it does not.
+  fcntl(writeEnd, F_SETPIPE_SZ, kPipeBytes);
   return fcntl(writeEnd, F_SETFL, O_NONBLOCK) == 0;
 }
 

@@ -3,11 +3,28 @@
 // no reader yet), so the tool stops at once and cleans up in order.
 #pragma once
 
-// Installs the handlers, without SA_RESTART.
+// Installs the handlers, without SA_RESTART. The calling thread is the
+// first of those the request is passed on to (see TStopSignalThread).
 void CatchStopSignals();
 // The signal that asked to stop, or 0.
 int StopSignal();
-// Held from here on: a second request cannot cut the clean-up short.
+// Held from here on: a second request cannot cut the clean-up short. Only
+// the calling thread holds them: call it once no other thread waits.
 void HoldStopSignals();
 // The exit code of a tool stopped by Signal: 128 + its number.
 constexpr int StoppedExitCode(int Signal) { return 128 + Signal; }
+
+// A thread of the tool that may wait on an output besides the first. The
+// kernel hands a request to any one thread; the first request is passed on
+// to every other thread listed here, so that each wait ends. A thread is
+// listed while an object of this type lives on its own stack.
+class TStopSignalThread {
+ public:
+  TStopSignalThread();
+  ~TStopSignalThread();
+  TStopSignalThread(const TStopSignalThread&) = delete;
+  TStopSignalThread& operator=(const TStopSignalThread&) = delete;
+
+ private:
+  int slot_;
+};

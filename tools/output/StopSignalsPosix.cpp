@@ -1,24 +1,52 @@
 #include "StopSignals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace {
 volatile std::sig_atomic_t gStopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The threads a request is passed on to; 0 marks a free place. Handlers that
+// are passing one on are counted, so that a thread leaving the list can wait
+// until no handler still holds its id.
+constexpr int kMaxThreads = 16;
+std::atomic<pthread_t> gThreads[kMaxThreads];
+std::atomic<int> gPassing{0};
+std::atomic<int> gTaken{0};  // the first request is passed on once
+
+int List(pthread_t Self) {
+  for (int k = 0; k < kMaxThreads; ++k) {
+    pthread_t free = 0;
+    if (gThreads[k].compare_exchange_strong(free, Self)) return k;
+  }
+  return -1;  // more threads than places: this one is not woken
+}
+
 void NoteStop(int Signal) {
   if (gStopSignal == 0) gStopSignal = Signal;
+  if (gTaken.exchange(1) != 0) return;
+  ++gPassing;
+  const pthread_t self = pthread_self();
+  for (auto& t : gThreads) {
+    const pthread_t other = t.load();
+    if (other != 0 && !pthread_equal(other, self)) pthread_kill(other, Signal);
+  }
+  --gPassing;
 }
 }  // namespace
 
 void CatchStopSignals() {
+  static_assert(std::atomic<pthread_t>::is_always_lock_free);
   struct sigaction action {};
   action.sa_handler = NoteStop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting call returns EINTR
   for (int s : kStopSignals) sigaction(s, &action, nullptr);
+  static TStopSignalThread first;
 }
 
 int StopSignal() { return gStopSignal; }
@@ -27,5 +55,14 @@ void HoldStopSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int s : kStopSignals) sigaddset(&set, s);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+TStopSignalThread::TStopSignalThread() : slot_(List(pthread_self())) {}
+
+TStopSignalThread::~TStopSignalThread() {
+  if (slot_ < 0) return;
+  gThreads[slot_].store(0);
+  while (gPassing.load() != 0) {
+  }
 }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Checks the web page in headless Chromium against the native capture
+# (tests/web/page_test.py): the frames, the closing picture, the exit code,
+# the sound, the layout and the prompt for sound. Brings the web build up to
+# date first (scripts/build-web.sh) and installs what the check needs, with
+# sudo when not root. Ends with "N passed, N failed".
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+# Debian's own python and browser: the python first on PATH may be another,
+# without Debian's python3-websocket.
+python=/usr/bin/python3
+chromium=/usr/bin/chromium
+missing=()
+for pkg in python3-websocket chromium; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
+fi
+
+"$top/scripts/build-web.sh"
+cmake --build "$top/build" --target orb-capture
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$python" "$top/tests/web/page_test.py" --web "$top/build-web" --capture "$top/build/orb-capture" \
+  --chromium "$chromium" --work "$work"

@@ -1,0 +1,134 @@
+// The raw writer as the capture drives it: 8-bit frames placed and queued,
+// a 32-bit picture among them, one picture shown twice; whatever the number
+// of workers, the output is every frame whole and in order, and a failed
+// output stops the frames that follow.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OutputFile.h"
+#include "RawWriter.h"
+#include "TestDirs.h"
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int kW = 640, kH = 48;
+constexpr std::size_t kPixels = std::size_t{kW} * kH;
+
+std::string FreshDir(const std::string& name) {
+  return FreshTestDir("orb-recording", name).string();
+}
+
+struct TFrame {
+  std::vector<std::uint8_t> Indices = std::vector<std::uint8_t>(kPixels);
+  std::uint32_t Colors[256];
+  explicit TFrame(std::uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    for (auto& v : Indices) v = static_cast<std::uint8_t>(rng());
+    for (auto& c : Colors) c = rng() & 0x00FFFFFFu;
+  }
+  void AppendRgb(std::vector<std::uint8_t>& Out) const {
+    for (std::uint8_t v : Indices)
+      Out.insert(Out.end(), {static_cast<std::uint8_t>(Colors[v] >> 16),
+                             static_cast<std::uint8_t>(Colors[v] >> 8),
+                             static_cast<std::uint8_t>(Colors[v])});
+  }
+  std::vector<std::uint32_t> Pixels() const {
+    std::vector<std::uint32_t> p(kPixels);
+    for (std::size_t i = 0; i < kPixels; ++i) p[i] = Colors[Indices[i]];
+    return p;
+  }
+};
+
+TEST(RawWriter, EveryFrameGoesOutWholeAndInOrderWhateverTheWorkers) {
+  std::vector<TFrame> frames;
+  for (std::uint32_t k = 0; k < 12; ++k) frames.emplace_back(k + 1);
+  for (int workers : {0, 1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const std::string path = FreshDir("order") + "/frames.rgb";
+    std::string error;
+    TOutputFile out;
+    ASSERT_TRUE(out.Resolve(path, error) && out.Open(error)) << error;
+    TRawWriter raw(out);
+    raw.Start(kW, kH, workers);
+    std::vector<std::uint8_t> want;
+    const std::uint8_t* last = nullptr;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const TFrame& f = frames[k];
+      if (k == 5) {  // a picture that was no 8-bit draw
+        ASSERT_TRUE(raw.Write(f.Pixels().data(), kW, kH));
+      } else if (k == 8) {  // the picture before, painted once more
+        ASSERT_TRUE(raw.WriteIndexed(last, frames[7].Colors));
+        frames[7].AppendRgb(want);
+        continue;
+      } else {
+        std::uint8_t* place = raw.Place();
+        ASSERT_NE(place, nullptr);
+        std::memcpy(place, f.Indices.data(), kPixels);
+        ASSERT_TRUE(raw.WriteIndexed(place, f.Colors));
+        last = place;
+      }
+      f.AppendRgb(want);
+    }
+    ASSERT_TRUE(raw.Finish());
+    EXPECT_EQ(raw.Frames(), static_cast<std::int64_t>(frames.size()));
+    ASSERT_TRUE(out.Commit(error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> got{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+  }
+}
+
+// A FIFO whose reader has gone: the write fails with EPIPE, which the
+// calls that follow report, and no place is given any more.
+TEST(RawWriter, AFailedOutputIsReportedAndStopsTheFramesThatFollow) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const TFrame f(9);
+  for (int workers : {0, 2}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const std::string fifo = FreshDir("broken") + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    TOutputFile out;
+    ASSERT_TRUE(out.Resolve(fifo, error) && out.Open(error)) << error;
+    close(reader);
+    TRawWriter raw(out);
+    raw.Start(kW, kH, workers);
+    bool failed = false;
+    for (int k = 0; k < 4 && !failed; ++k) {
+      std::uint8_t* place = raw.Place();
+      if (place == nullptr) {
+        failed = true;
+        break;
+      }
+      std::memcpy(place, f.Indices.data(), kPixels);
+      failed = !raw.WriteIndexed(place, f.Colors);
+    }
+    // With workers the failure may show only once they have written.
+    if (failed) {
+      EXPECT_EQ(errno, EPIPE);
+    }
+    errno = 0;
+    EXPECT_FALSE(raw.Finish());
+    EXPECT_EQ(errno, EPIPE);
+    EXPECT_EQ(raw.Place(), nullptr);
+    EXPECT_EQ(raw.Frames(), 0);
+    out.Abandon();
+  }
+}
+}  // namespace

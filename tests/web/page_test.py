@@ -1,0 +1,370 @@
+#!/usr/bin/python3
+"""The show's web page in headless Chromium, against the native capture.
+
+Serves the web build on 127.0.0.1 alone, drives Chromium over its DevTools
+protocol and checks: every frame the canvas shows equals the capture's frame
+of that tick, and so does the closing picture, which stays on the canvas
+after the exit; exit code 0 reaches the page; the closing picture is held
+its fixed time while the page keeps running; the music plays, sample for
+sample the capture's sound; the layout at 640x480, centred in a larger
+viewport and magnified; and the prompt where sound needs a click first.
+Prints one line a check and "N passed, N failed" last; exit status 1 on any
+failure. Writes only inside --work.
+"""
+import argparse
+import base64
+import hashlib
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import urllib.parse
+import wave
+
+import websocket
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FRAME_W, FRAME_H = 640, 480
+CLOSING_SECONDS = 4.0      # show/StageScript.h: kClosingPictureSeconds
+AUDIO_SECONDS = 2.0        # of the output compared with the capture's sound
+
+
+class Checks:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, name, ok, detail=''):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+        print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
+        return ok
+
+
+class Browser:
+    """One headless Chromium and its DevTools connection."""
+
+    def __init__(self, chromium, profile, flags):
+        os.makedirs(profile, exist_ok=True)
+        port_file = os.path.join(profile, 'DevToolsActivePort')
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        args = [chromium, '--headless=new', '--disable-gpu', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--disable-extensions', '--mute-audio',
+                f'--user-data-dir={profile}', '--remote-debugging-port=0', *flags]
+        if os.geteuid() == 0:
+            args.append('--no-sandbox')
+        self.log = open(os.path.join(profile, '..', os.path.basename(profile) + '.log'), 'wb')
+        # Its caches and settings stay in the profile too.
+        home = os.path.join(profile, 'home')
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'),
+                   XDG_CACHE_HOME=os.path.join(home, '.cache'))
+        self.proc = subprocess.Popen(args + ['about:blank'], stdin=subprocess.DEVNULL, env=env,
+                                     stdout=self.log, stderr=self.log, start_new_session=True)
+        deadline = time.monotonic() + 30
+        while True:
+            if os.path.exists(port_file):
+                lines = open(port_file).read().split('\n')
+                if len(lines) >= 2 and lines[1]:
+                    break
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError('chromium did not start (see its log in the work folder)')
+            time.sleep(0.05)
+        self.ws = websocket.create_connection(f'ws://127.0.0.1:{lines[0]}{lines[1]}',
+                                              timeout=60, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, session=None, **params):
+        self.next_id += 1
+        message = {'id': self.next_id, 'method': method, 'params': params}
+        if session:
+            message['sessionId'] = session
+        self.ws.send(json.dumps(message))
+        while True:
+            reply = json.loads(self.ws.recv())
+            if reply.get('id') == self.next_id:
+                if 'error' in reply:
+                    raise RuntimeError(f"{method}: {reply['error'].get('message')}")
+                return reply.get('result', {})
+            self.events.append(reply)
+
+    def evaluate(self, session, expression):
+        r = self.call('Runtime.evaluate', session, expression=expression, awaitPromise=True,
+                      returnByValue=True)
+        if 'exceptionDetails' in r:
+            raise RuntimeError(f"page: {r['exceptionDetails'].get('text')} "
+                               f"{r['exceptionDetails'].get('exception', {}).get('description', '')}")
+        return r['result'].get('value')
+
+    def open_page(self, url, width, height, virtual_time=False, want_samples=0):
+        target = self.call('Target.createTarget', url='about:blank')['targetId']
+        session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
+        self.call('Page.enable', session)
+        self.call('Runtime.enable', session)
+        self.call('Emulation.setDeviceMetricsOverride', session, width=width, height=height,
+                  deviceScaleFactor=1, mobile=False)
+        hooks = open(os.path.join(HERE, 'hooks.js')).read()
+        self.call('Page.addScriptToEvaluateOnNewDocument', session,
+                  source=hooks + f'\norbTest.wantSamples = {want_samples};')
+        self.call('Page.navigate', session, url=url)
+        if virtual_time:
+            # Timers fire as soon as nothing else is to be done; the show's
+            # clock is the page's, so it runs its full length in virtual time.
+            self.call('Emulation.setVirtualTimePolicy', session,
+                      policy='pauseIfNetworkFetchesPending', budget=120_000)
+        return session
+
+    def wait_for(self, session, expression, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.evaluate(session, expression):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def console_errors(self, session):
+        out = []
+        for e in self.events:
+            if e.get('sessionId') != session:
+                continue
+            if e.get('method') == 'Runtime.exceptionThrown':
+                out.append(e['params']['exceptionDetails'].get('text', ''))
+            elif e.get('method') == 'Runtime.consoleAPICalled' and e['params']['type'] == 'error':
+                out.append(' '.join(str(a.get('value', a.get('description', '')))
+                                    for a in e['params']['args']))
+        return out
+
+    def close(self):
+        try:
+            self.call('Browser.close')
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+        self.log.close()
+
+
+def expected_show(capture, work):
+    """Digests of the capture's frames, as the page hashes its canvas (RGBA,
+    opaque), and its sound."""
+    wav_path = os.path.join(work, 'show.wav')
+    proc = subprocess.Popen([capture, '-y', '--raw', '-', '--wav', wav_path],
+                            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    frame_bytes = FRAME_W * FRAME_H * 3
+    digests = []
+    alpha = b'\xff' * (FRAME_W * FRAME_H)
+    while True:
+        rgb = proc.stdout.read(frame_bytes)
+        if len(rgb) < frame_bytes:
+            break
+        rgba = bytearray(FRAME_W * FRAME_H * 4)
+        rgba[0::4], rgba[1::4], rgba[2::4], rgba[3::4] = rgb[0::3], rgb[1::3], rgb[2::3], alpha
+        digests.append(hashlib.sha256(rgba).hexdigest())
+    if proc.wait() != 0:
+        raise RuntimeError(f'{capture} failed')
+    with wave.open(wav_path) as w:
+        sound = w.readframes(w.getnframes())
+    samples = without_leading_silence([int.from_bytes(sound[i:i + 2], 'little', signed=True)
+                                       for i in range(0, len(sound), 2)])
+    return digests, samples[:int(AUDIO_SECONDS * 48000) * 2]
+
+
+def without_leading_silence(samples):
+    for i, v in enumerate(samples):
+        if v:
+            return samples[i:]
+    return []
+
+
+def show_run(checks, browser, url, expected, sound):
+    """The whole show at 640x480 in virtual time."""
+    # The page's own silence comes first: up to a second more.
+    session = browser.open_page(url, FRAME_W, FRAME_H, virtual_time=True,
+                                want_samples=len(sound) + 96000)
+    ended = browser.wait_for(session, 'orbTest.exit !== null', 120)
+    checks.check('the show runs to its end in the page', ended,
+                 '' if ended else 'no exit within 120 s; ' + '; '.join(browser.console_errors(session)))
+    r = browser.evaluate(session, 'orbTest.result()')
+    frames = dict((tick, digest) for tick, digest in r['digests'])
+    ticks = sorted(frames)
+    bad = [t for t in range(1, len(expected) + 1) if frames.get(t) != expected[t - 1]]
+    checks.check(f'every frame equals the capture\'s ({len(expected)} ticks)',
+                 ticks == list(range(1, len(expected) + 1)) and not bad,
+                 '' if not bad else f'{len(ticks)} frames painted, first differing tick {bad[0]}')
+    checks.check('the closing picture stays on the canvas after the exit',
+                 r['canvas']['width'] == FRAME_W and r['canvas']['height'] == FRAME_H and
+                 r['canvas']['final'] == expected[-1],
+                 f"canvas {r['canvas']['width']}x{r['canvas']['height']}")
+    code = r['exit']['code'] if r['exit'] else None
+    checks.check('exit code 0 reaches the page', code == 0, f'exit code {code}')
+
+    closing = [time for tick, time in r['paints'] if tick == len(expected)]
+    held = (r['exit']['time'] - closing[0]) / 1000 if closing and r['exit'] else 0
+    checks.check(f'the closing picture is held {CLOSING_SECONDS:g} s',
+                 CLOSING_SECONDS - 0.05 <= held <= CLOSING_SECONDS + 0.25, f'{held:.3f} s')
+    beats = [b for b in r['beats'] if closing and b >= closing[0]]
+    gap = max((b - a for a, b in zip(beats, beats[1:])), default=1e9)
+    checks.check('the page runs on while the closing picture is up', len(beats) > 100 and gap < 100,
+                 f'{len(beats)} heartbeats, longest gap {gap:.0f} ms')
+
+    v, rect = r['view'], r['canvas']['rect']
+    checks.check('at 640x480 the canvas alone fills the view at 1:1',
+                 rect == [0, 0, FRAME_W, FRAME_H] and v['scrollWidth'] <= FRAME_W and
+                 v['scrollHeight'] <= FRAME_H and v['clientWidth'] == FRAME_W and
+                 v['clientHeight'] == FRAME_H and all(e == 'canvas' for e in r['topmost']) and
+                 not r['line']['shown'],
+                 json.dumps({'rect': rect, 'view': v, 'topmost': r['topmost'], 'line': r['line']['shown']}))
+
+    a = r['audio']
+    heard = without_leading_silence(a['samples'])
+    want = sound[:len(heard)]
+    first = next((i for i, (x, y) in enumerate(zip(heard, want)) if x != y), None)
+    checks.check(f'Web Audio plays the capture\'s sound, sample for sample ({AUDIO_SECONDS:g} s)',
+                 a['rate'] == 48000 and len(heard) >= len(sound) and first is None,
+                 f"{a['buffers']} buffers at {a['rate']} Hz, {len(want) // 2} frames compared" +
+                 ('' if first is None else f', first difference at sample {first}'))
+    checks.check('the audio graph\'s output is not silent', a['graphPeak'] > 0.01,
+                 f"peak {a['graphPeak']:.3f}")
+    errors = browser.console_errors(session)
+    checks.check('no error on the console', not errors, '; '.join(errors)[:300])
+    return r
+
+
+def real_time_run(checks, browser, url, expected):
+    """The whole show again on the page's own clock: the same frames, and
+    what its timing was."""
+    session = browser.open_page(url, FRAME_W, FRAME_H)
+    ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
+    r = browser.evaluate(session, 'orbTest.result()')
+    frames = [digest for tick, digest in sorted(r['digests'])]
+    code = r['exit']['code'] if ended else None
+    checks.check('in real time too, every frame equals the capture\'s and the exit code is 0',
+                 frames == expected and code == 0, f'{len(frames)} frames, exit code {code}')
+    checks.check('in real time the audio graph\'s output is not silent',
+                 r['audio']['graphPeak'] > 0.01, f"peak {r['audio']['graphPeak']:.3f}")
+    times = dict((tick, t) for tick, t in r['paints'])
+    if 1 in times and len(expected) in times and ended:
+        gaps = [times[k + 1] - times[k] for k in range(1, len(expected) - 1) if k + 1 in times]
+        print(f"     real time: first frame {times[1]:.0f} ms after the page was asked for; "
+              f"ticks 1 to {len(expected) - 1} in {(times[len(expected) - 1] - times[1]) / 1000:.2f} s "
+              f"(longest gap {max(gaps):.1f} ms); closing picture held "
+              f"{(r['exit']['time'] - times[len(expected)]) / 1000:.2f} s", flush=True)
+
+
+def layout_run(checks, browser, url, width, height, scale):
+    query = f'?scale={scale}' if scale > 1 else ''
+    session = browser.open_page(url + query, width, height)
+    browser.wait_for(session, 'orbTest.paints.length > 2', 60)
+    r = browser.evaluate(session, 'orbTest.result()')
+    w, h = FRAME_W * scale, FRAME_H * scale
+    want = [(width - w) // 2, (height - h) // 2, w, h]
+    checks.check(f'centred at scale {scale} in {width}x{height}', r['canvas']['rect'] == want,
+                 f"canvas at {r['canvas']['rect']}, want {want}")
+    if scale == 1:
+        # Full screen: the largest whole scale that fits.
+        for kind in ('keyDown', 'keyUp'):
+            browser.call('Input.dispatchKeyEvent', session, type=kind, key='f', code='KeyF',
+                         text='f' if kind == 'keyDown' else '', windowsVirtualKeyCode=70)
+        browser.wait_for(session, 'document.fullscreenElement !== null && '
+                         f'Module.canvas.getBoundingClientRect().width > {FRAME_W}', 10)
+        r = browser.evaluate(session, 'orbTest.result()')
+        fit = max(1, min(r['view']['width'] // FRAME_W, r['view']['height'] // FRAME_H))
+        w, h = FRAME_W * fit, FRAME_H * fit
+        want = [(r['view']['width'] - w) // 2, (r['view']['height'] - h) // 2, w, h]
+        checks.check('"f" shows it full screen at the largest whole scale that fits',
+                     r['canvas']['rect'] == want and fit > 1,
+                     f"canvas at {r['canvas']['rect']} in {r['view']['width']}x{r['view']['height']}")
+
+
+def prompt_run(checks, browser, url, width, height):
+    """Sound needs a click: the page says so outside the picture (below the
+    canvas, or in it while it is still empty), and the show starts only on
+    the click."""
+    session = browser.open_page(url, width, height)
+    browser.wait_for(session, "document.getElementById('line').textContent.includes('click')", 30)
+    time.sleep(0.5)
+    r = browser.evaluate(session, 'orbTest.result()')
+    room = height >= FRAME_H + 2 * 36
+    below = r['line']['rect'][1] >= r['canvas']['rect'][1] + r['canvas']['rect'][3]
+    checks.check(f'in {width}x{height}, where sound needs a click, the page says so '
+                 f'{"below the canvas" if room else "in the empty canvas"} and waits',
+                 r['line']['shown'] and 'click' in r['line']['text'] and below == room and
+                 not r['paints'] and r['audioState'] == 'suspended',
+                 json.dumps({'line': r['line'], 'paints': len(r['paints']), 'audio': r['audioState']}))
+    for kind in ('mousePressed', 'mouseReleased'):
+        browser.call('Input.dispatchMouseEvent', session, type=kind, x=width // 2, y=height // 2,
+                     button='left', clickCount=1)
+    started = browser.wait_for(session, 'orbTest.paints.length > 10', 30)
+    r = browser.evaluate(session, 'orbTest.result()')
+    checks.check(f'in {width}x{height} a click starts the show with its sound',
+                 started and r['audioState'] == 'running' and r['audio']['taps'] == 1,
+                 json.dumps({'paints': len(r['paints']), 'audio': r['audioState']}))
+    if room:
+        checks.check('then the line under the canvas names the show',
+                     r['line']['shown'] and r['line']['text'].startswith('orb') and r['title'] == 'orb',
+                     r['line']['text'])
+    else:
+        checks.check('then nothing is over the picture',
+                     not r['line']['shown'] and all(e == 'canvas' for e in r['topmost']),
+                     json.dumps({'line': r['line']['shown'], 'topmost': r['topmost']}))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--web', required=True, help='the web build folder')
+    ap.add_argument('--capture', required=True, help='the native orb-capture')
+    ap.add_argument('--work', required=True, help='a folder of its own to write in')
+    ap.add_argument('--chromium', default='chromium')
+    args = ap.parse_args()
+
+    checks = Checks()
+    server = browser = None
+    try:
+        started = time.monotonic()
+        expected, sound = expected_show(args.capture, args.work)
+        print(f'     the capture: {len(expected)} frames in {time.monotonic() - started:.1f} s', flush=True)
+
+        # Port 0: the system picks a free one, which the server names.
+        server = subprocess.Popen([sys.executable, '-u', '-m', 'http.server', '0', '--bind',
+                                   '127.0.0.1', '--directory', args.web],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  stdin=subprocess.DEVNULL)
+        banner = server.stdout.readline().decode()
+        port = int(banner.split(' port ')[1].split()[0])
+        url = f'http://127.0.0.1:{port}/orb.html'
+
+        started = time.monotonic()
+        browser = Browser(args.chromium, os.path.join(args.work, 'autoplay'),
+                          ['--autoplay-policy=no-user-gesture-required'])
+        r = show_run(checks, browser, url, expected, sound)
+        print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
+        real_time_run(checks, browser, url, expected)
+        layout_run(checks, browser, url, 1400, 1000, 1)
+        layout_run(checks, browser, url, 1400, 1000, 2)
+        browser.close()
+        browser = Browser(args.chromium, os.path.join(args.work, 'gesture'),
+                          ['--autoplay-policy=document-user-activation-required'])
+        prompt_run(checks, browser, url, 800, 600)
+        prompt_run(checks, browser, url, FRAME_W, FRAME_H)
+    except Exception as e:  # one clear line, and the run counts as failed
+        checks.check('the page test ran', False, str(e))
+    finally:
+        if browser:
+            browser.close()
+        if server:
+            server.terminate()
+            server.wait()
+    print(f'{checks.passed} passed, {checks.failed} failed')
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
