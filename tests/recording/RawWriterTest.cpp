@@ -168,7 +168,9 @@ TEST(RawWriter, AFailedOutputIsReportedAndStopsTheFramesThatFollow) {
     errno = 0;
     EXPECT_FALSE(raw.Finish());
     EXPECT_EQ(errno, EPIPE);
+    errno = 0;
     EXPECT_EQ(raw.Place(), nullptr);
+    EXPECT_EQ(errno, EPIPE) << "a place refused says why";
     EXPECT_EQ(raw.Frames(), 0);
     out.Abandon();
   }
