@@ -213,7 +213,9 @@ TEST(Outputs, EveryKindOfNameEndsAsItShould) {
       EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
       if (c.exitCode != 0) {
         EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
-        if (c.said != nullptr) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        if (c.said != nullptr) {
+          EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
       }
       c.check(dir, wav ? kWavBytes : kRawBytes);
       if (!deep.empty()) {
