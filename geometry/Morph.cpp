@@ -23,8 +23,9 @@ void MorphGrid(std::uint8_t Weight, const TPointGrid& Shape1,
 
 // Truncating an extended value to an integer costs two control-word loads
 // per conversion on plain x86-64; SSE3's fisttp truncates directly, with the
-// same result, so machines that have it get a clone that uses it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// same result, so machines that have it get a clone that uses it. The clones
+// are chosen through an ifunc, which Windows programs cannot have.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
 #define ORB_TRUNCATION_CLONES __attribute__((target_clones("sse3", "default")))
 #else
 #define ORB_TRUNCATION_CLONES

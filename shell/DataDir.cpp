@@ -13,9 +13,6 @@ namespace {
 constexpr const char* kDataVariable = "ORB_DATA_DIR";
 // The name the last stage opens the closing picture by.
 constexpr const char* kEndPictureFile = "end.bmp";
-// From the installed programs' folder to the installed data, as
-// GNUInstallDirs laid them out (a compile definition made by the build).
-constexpr const char* kDataFromProgram = ORB_DATA_FROM_BIN;
 constexpr const char* kBuildTreeData = "data";
 
 bool IsFile(const fs::path& Path) {
@@ -23,6 +20,9 @@ bool IsFile(const fs::path& Path) {
   return fs::is_regular_file(Path, ec);
 }
 }  // namespace
+
+// A compile definition made by the build.
+const char* const kDataFromProgram = ORB_DATA_FROM_BIN;
 
 std::vector<std::string> DataDirCandidates(const TDataPlaces& Places) {
   std::vector<std::string> dirs{"."};

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// From the installed programs' folder to the installed data, as the build
+// lays them out: "../share/orb" (GNUInstallDirs), "." in the Windows zip.
+extern const char* const kDataFromProgram;
+
 // What the places to look in are worked out from.
 struct TDataPlaces {
   std::string Variable;  // $ORB_DATA_DIR; empty: not set
@@ -12,7 +16,7 @@ struct TDataPlaces {
 };
 
 // The folders looked in, in order: the current directory, $ORB_DATA_DIR, the
-// installed data folder beside the program's (../share/orb from bin/), and
+// installed data folder seen from the program's (kDataFromProgram), and
 // data/ beside the program, as in a build tree.
 std::vector<std::string> DataDirCandidates(const TDataPlaces& Places);
 

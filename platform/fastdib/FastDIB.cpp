@@ -1,7 +1,7 @@
 #include "fastdib/FastDIB.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -12,7 +12,11 @@ constexpr std::size_t kPixelAlignment = 64;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 }  // namespace
 
-void TFastDIB::TFree::operator()(std::uint8_t* p) const { std::free(p); }
+// Aligned operator new rather than aligned_alloc, which Windows' C library
+// does not have.
+void TFastDIB::TFree::operator()(std::uint8_t* p) const {
+  ::operator delete(p, std::align_val_t{kPixelAlignment});
+}
 
 TFastDIB::TFastDIB() {
   Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -32,9 +36,9 @@ void TFastDIB::Resize(std::int32_t NewWidth, std::int32_t NewHeight,
   const std::size_t bytes = static_cast<std::size_t>(stride) * NewHeight;
   const std::size_t rounded =
       (bytes + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment;
-  auto* block =
-      static_cast<std::uint8_t*>(std::aligned_alloc(kPixelAlignment, rounded));
-  if (block == nullptr) throw std::bad_alloc();
+  // Throws std::bad_alloc when the memory cannot be had.
+  auto* block = static_cast<std::uint8_t*>(
+      ::operator new(rounded, std::align_val_t{kPixelAlignment}));
   std::memset(block, 0, rounded);
   memory_.reset(block);
 

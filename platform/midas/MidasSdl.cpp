@@ -37,6 +37,7 @@ bool Open(void (*Feed)(std::int16_t*, std::size_t), std::size_t BufferFrames) {
   // The sound library's own noise on a machine without a card gives way to
   // that one line.
   QuietAlsa(true);
+  SDL_SetMainReady();  // the program's own main, not SDL's, starts it
   if (!a.Subsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     QuietAlsa(false);
     return NoSound();

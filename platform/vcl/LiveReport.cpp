@@ -1,6 +1,9 @@
 #include "vcl/LiveReport.h"
 
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,10 +13,6 @@
 #include <cstring>
 
 #include "vcl/LiveX11.h"
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 // How often the show looks at the box and at its own event queue while the

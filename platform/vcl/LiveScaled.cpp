@@ -1,7 +1,5 @@
 #include "vcl/LiveScaled.h"
 
-#include <SDL_opengl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -10,13 +8,18 @@ namespace {
 // The layout of TBitmap and TColor: 0x00RRGGBB words.
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 
+// glGetString and its GL_RENDERER, as OpenGL declares them: the GL headers
+// are not needed for one call (on Windows they bring all of windows.h, whose
+// names clash with the stand-ins of win32/).
+using TGetString = const unsigned char* (*)(unsigned);
+constexpr unsigned kGlRenderer = 0x1F01;
+
 // Mesa's renderers that run on the processor: through them the card's path
 // would cost more than ours.
 bool SoftwareGl() {
-  using TGetString = const GLubyte* (*)(GLenum);
   const auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
   if (getString == nullptr) return true;
-  const auto* name = reinterpret_cast<const char*>(getString(GL_RENDERER));
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
   if (name == nullptr) return true;
   const std::string_view n(name);
   for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})

@@ -3,13 +3,10 @@
 // fixed 10 ms grid in an event loop that sleeps between them, and message
 // boxes for the error report.
 #include <SDL.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "vcl/LiveReport.h"
 #include "vcl/LiveScaled.h"
 #include "vcl/LiveSchedule.h"
+#include "vcl/LiveSystem.h"
 #include "vcl/LiveTickLog.h"
 #include "vcl/LiveX11.h"
 #include "vcl/PollPacer.h"
@@ -29,33 +27,6 @@ namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 // The layout of TBitmap and TColor: 0x00RRGGBB words.
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
-
-// SIGINT, SIGTERM and SIGHUP end the show in order only while SDL's
-// handlers turn them into a quit event; before SDL has put them in place,
-// and after it has put the defaults back, any of them would end the process
-// on the spot.
-void HoldEndSignals(bool Hold) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  pthread_sigmask(Hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
-// SDL hears SIGINT and SIGTERM only; a hang-up (the terminal closed) is
-// passed on as SIGTERM, the one request SDL's handler takes as it is.
-void HangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
-
-// Like SDL with its own two: only where nothing else was set for it, so
-// that a hang-up ignored from outside (nohup) stays ignored.
-void TakeHangUp(bool Take) {
-  struct sigaction action {};
-  sigaction(SIGHUP, nullptr, &action);
-  if (Take ? action.sa_handler != SIG_DFL : action.sa_handler != HangUpAsTerminate) return;
-  action.sa_handler = Take ? HangUpAsTerminate : SIG_DFL;
-  sigaction(SIGHUP, &action, nullptr);
-}
 
 using TClock = std::chrono::steady_clock;
 
@@ -377,7 +348,7 @@ bool TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
   for (;;) {
     const TWaitPlan plan = PlanWait(Now(), Due);
     if (plan.SleepToDue) {
-      std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(Due));
+      SleepUntil(start_ + std::chrono::nanoseconds(Due));
       return true;
     }
     if (plan.EventWaitMs <= 0) return true;
@@ -466,22 +437,9 @@ void TLiveBackend::ShowErrorReport(const std::string& Title,
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
 }
 
-// Only real displays count: left to itself SDL would fall back to an
-// off-screen driver and show the show to nobody. An explicit SDL_VIDEODRIVER
-// is followed as it stands.
 bool OpenDisplay(std::string& Error) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool hasX11 = x11 != nullptr && *x11 != '\0';
-  const bool hasWayland = wayland != nullptr && *wayland != '\0';
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    if (!hasX11 && !hasWayland) {
-      Error = "no display is available (DISPLAY is not set)";
-      return false;
-    }
-    // Wayland only where one is named: probing for it elsewhere prints noise.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "x11,wayland" : "x11");
-  }
+  std::string name;
+  if (!ChooseDisplay(Error, name)) return false;
   // The window's class, which desktops match the program's entry and icon by.
   SDL_SetHint(SDL_HINT_APP_NAME, "orb");
   // An ordinary application window: the screen saver may still come on.
@@ -490,9 +448,11 @@ bool OpenDisplay(std::string& Error) {
   // pixel, not a texture through OpenGL, which on a machine without a
   // graphics card costs half a core in a software renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The program's own main, not SDL's, starts it (SDL_MAIN_HANDLED).
+  SDL_SetMainReady();
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     Error = "cannot open the display";
-    if (hasX11) Error.append(" \"").append(x11).append("\"");
+    if (!name.empty()) Error.append(" \"").append(name).append("\"");
     Error.append(" (").append(SDL_GetError()).append(")");
     return false;
   }

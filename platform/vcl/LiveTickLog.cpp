@@ -12,6 +12,14 @@ std::int64_t ProcessCpuNanos() {
 }
 
 namespace {
+// Kept from the processes the show starts; on Windows written as bytes, with
+// no CR before each newline.
+#if defined(_WIN32)
+constexpr const char* kLogMode = "wbN";
+#else
+constexpr const char* kLogMode = "we";
+#endif
+
 void SayCannotWrite(const std::string& Path, int Error) {
   std::fprintf(stderr, "orb: cannot write the tick log \"%s\": %s\n", Path.c_str(),
                std::strerror(Error));
@@ -22,7 +30,7 @@ TTickLog::TTickLog() {
   const char* path = std::getenv(kTickLogVariable);
   if (path == nullptr || *path == '\0') return;
   path_ = path;
-  file_ = std::fopen(path, "we");
+  file_ = std::fopen(path, kLogMode);
   if (file_ == nullptr) {
     SayCannotWrite(path_, errno);
     return;

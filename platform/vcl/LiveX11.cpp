@@ -1,8 +1,7 @@
 #include "vcl/LiveX11.h"
 
-#include <SDL_syswm.h>
-
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>

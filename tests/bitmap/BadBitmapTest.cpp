@@ -170,28 +170,34 @@ TEST(BadBitmap, EachFaultIsRefusedWithItsReason) {
 // nothing there can make the load wait.
 TEST(BadBitmap, OnlyRegularFilesAreRead) {
   const auto dir = FreshTestDir("orb-bitmap", "files");
-  const std::string fifo = (dir / "fifo.bmp").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "dir.bmp");
   std::ofstream(dir / "empty.bmp").close();
-  const std::string link = (dir / "link.bmp").string();
-  std::filesystem::create_symlink(dir / "dir.bmp", link);
 
   struct Case {
     std::string path;
     const char* reason;
     bool openError;  // refused before decoding
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {(dir / "missing.bmp").string(), "no such file or directory", true},
       {(dir / "dir.bmp").string(), "is a directory", true},
+      {(dir / "empty.bmp").string(), "empty file", false},
+  };
+#if defined(_WIN32)
+  cases.push_back({"NUL", "not a regular file", true});
+#else
+  const std::string fifo = (dir / "fifo.bmp").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = (dir / "link.bmp").string();
+  std::filesystem::create_symlink(dir / "dir.bmp", link);
+  cases.insert(cases.end(), {
       {link, "is a directory", true},
       {fifo, "not a regular file", true},
       {"/dev/zero", "not a regular file", true},
-      {(dir / "empty.bmp").string(), "empty file", false},
       // Its size reads 0 but it holds text: read to its end all the same.
       {"/proc/self/status", "not a bitmap", false},
-  };
+  });
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {
@@ -203,6 +209,31 @@ TEST(BadBitmap, OnlyRegularFilesAreRead) {
       EXPECT_EQ(dynamic_cast<const EInvalidGraphic*>(&e) != nullptr, !c.openError);
     }
   }
-  std::filesystem::remove_all(dir);
+}
+
+// The file is read as the bytes it holds: no CR LF becomes LF, and a Ctrl+Z
+// ends nothing, as in a text-mode read on Windows.
+TEST(BadBitmap, AFileIsReadAsItsBytes) {
+  const auto dir = FreshTestDir("orb-bitmap", "bytes");
+  BmpForm f;
+  f.width = 8;
+  f.height = -2;
+  f.bpp = 8;
+  f.palette.assign(32, 0);
+  f.palette[10] = 0x0A0D1A;  // its own bytes LF, CR, Ctrl+Z, then the reserved 0
+  f.palette[13] = 0x0D0A0D;
+  f.palette[26] = 0x1A1A0A;
+  const std::vector<std::uint32_t> indices = {13, 10, 26, 10, 13, 13, 10, 26,
+                                              26, 13, 10, 10, 13, 26, 26, 10};
+  f.pixels = PackRows(indices, 8, 2, 8, true);
+  const std::vector<std::uint8_t> bytes = WriteBmp(f);
+  const std::string path = (dir / "bytes.bmp").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::unique_ptr<TBitmap> picture = LoadBitmapFile(path);
+  ASSERT_EQ(picture->Width(), 8);
+  ASSERT_EQ(picture->Height(), 2);
+  for (std::size_t k = 0; k < indices.size(); ++k)
+    EXPECT_EQ(picture->Pixels()[k], f.palette[indices[k]]) << "pixel " << k;
 }
 }  // namespace

@@ -20,12 +20,14 @@ void WriteEndBmp(const std::string& dir);
 struct TCaptureCall {
   std::vector<std::string> Args;
   std::optional<std::string> Path;  // replaces PATH
-  int Cwd = -1;                     // a folder's descriptor to run in; -1: ours
-  int Stdin = -1;                   // -1: /dev/null
+  std::vector<std::string> Env;     // "NAME=value" entries added to the environment
+  std::string Folder;               // a folder to run in; empty: ours
+  int Cwd = -1;                     // POSIX: a folder's descriptor to run in; -1: ours
+  int Stdin = -1;                   // -1: nothing to read
   int Stdout = -1;                  // -1: a pipe the run counts (and hashes)
   bool Digest = false;
-  // Runs the tool as the last arguments of this command (a shell that sets
-  // a limit first, say).
+  // POSIX: runs the tool as the last arguments of this command (a shell that
+  // sets a limit first, say).
   std::vector<std::string> Wrapper;
 };
 
@@ -38,7 +40,12 @@ struct ToolRun {
 
 // A running capture: its process and where its standard error goes.
 struct TRunningCapture {
+#if defined(_WIN32)
+  void* Process = nullptr;  // its handle
+  unsigned long Id = 0;
+#else
   pid_t Pid = -1;
+#endif
   int StdoutRead = -1;  // our end of its output pipe, or -1
   std::string ErrFile;
 };
@@ -50,10 +57,31 @@ ToolRun RunCapture(const TCaptureCall& Call);
 // if Digest. Path, if given, replaces PATH.
 ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string> path = {},
                 bool digest = false);
+// Waits for the tool to end: its exit code (128 + N for a death by signal N).
+int WaitForCapture(TRunningCapture& Running);
+#if defined(_WIN32)
+// Presses Ctrl+C at the console the tool runs in.
+void PressCtrlC(const TRunningCapture& Running);
+#endif
 
 std::vector<std::uint8_t> ReadAll(const std::string& path);
+std::string Slurp(const std::string& path);
+void Put(const std::string& path, const std::string& text);
+// Whether the tool's temporary file for an output is in the folder.
+bool HasTemporary(const std::string& dir);
+
+// What the tests of the outputs capture: kTicks ticks, as raw frames or as
+// sound, from a data folder whose show ends (closing picture and music),
+// or, without the picture, never does.
+constexpr int kTicks = 5;
+constexpr std::int64_t kRawBytes = kTicks * kFrameBytes;
+constexpr std::int64_t kWavBytes = kWavHeader + (kTicks + 1) * kSoundBytesPerTick;
+std::string DataDir(bool withEnd = true);
 // Files the tool may have left in a folder, finished or not.
 std::vector<std::string> Leftovers(const std::string& dir);
+// FNV-1a over bytes, for a file that must be the very one every build makes.
+std::uint64_t ByteDigest(const std::vector<std::uint8_t>& Bytes);
+#if !defined(_WIN32)
 // Runs a program found on PATH with Args, its output into OutFile (if not
 // empty); gives its exit code.
 int RunTool(const std::vector<std::string>& Args, const std::string& OutFile = "");
@@ -64,3 +92,4 @@ bool DecodeSound(const std::string& Video, const std::string& PcmOut);
 // What ffprobe says of one stream of a file: "key=value" lines.
 std::string Probe(const std::string& file, const char* stream, const char* entries);
 double Field(const std::string& probe, const std::string& key);
+#endif

@@ -1,11 +1,5 @@
 // The capture tool as a user runs it: a process with arguments, a data
 // directory, and the files and exit code it leaves.
-#include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -21,11 +15,11 @@
 #include "../music/TestModules.h"
 #include "CaptureRun.h"
 #include "shell/Unit1.h"
-
-extern char** environ;
+#include "win32/LittleEndian.h"
 
 namespace {
 namespace fs = std::filesystem;
+
 constexpr std::int64_t kShowFrames = kClosingTick;
 // The default linger: the closing picture held as long as the show holds it, 4 s.
 constexpr std::int64_t kLinger = 400;
@@ -94,61 +88,33 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
   }
 }
 
-struct VideoCase {
-  const char* name;
-  std::vector<std::string> args;
-  int frames;
-};
-
-TEST(Capture, VideoIsH264At100FramesASecondWithAacSoundOfTheSameLength) {
-  const std::vector<VideoCase> cases = {
-      {"150 ticks", {"--ticks", "150"}, 151},
-      {"whole show, closing picture held 0.2 s", {"--linger", "0.2"}, kShowFrames + 20},
-  };
-  for (const VideoCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = FreshDir("video");
-    WriteEndBmp(dir);
-    WriteBytes(dir + "/orbtune.xm", MakeTestMod(4));
-    // A name that ffmpeg would read as options or a protocol if given raw.
-    const std::string out = dir + "/-y pipe:1.mp4";
-    // The fastest preset: what is checked here does not depend on it.
-    std::vector<std::string> args = {"--dir", dir, "--video", out, "--preset", "ultrafast"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const ToolRun r = Capture(args);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string v = Probe(out, "v:0", "stream=codec_name,pix_fmt,r_frame_rate,nb_frames");
-    EXPECT_NE(v.find("codec_name=h264"), std::string::npos) << v;
-    EXPECT_NE(v.find("pix_fmt=yuv420p"), std::string::npos) << v;
-    EXPECT_NE(v.find("r_frame_rate=100/1"), std::string::npos) << v;
-    EXPECT_EQ(Field(v, "nb_frames"), c.frames) << v;
-    const std::string a = Probe(out, "a:0", "stream=codec_name,sample_rate,duration");
-    EXPECT_NE(a.find("codec_name=aac"), std::string::npos) << a;
-    EXPECT_EQ(Field(a, "sample_rate"), 48000) << a;
-    EXPECT_NEAR(Field(a, "duration"), c.frames / 100.0, 0.025) << a;
-    EXPECT_EQ(Leftovers(dir).size(), 3u) << "only end.bmp, orbtune.xm and the video";
-  }
-}
-
 struct FailCase {
   const char* name;
   std::function<std::vector<std::string>(const std::string& dir)> args;
   std::optional<std::string> path;  // PATH for the run
   const char* message;
+  std::vector<std::string> env = {};
 };
 
 TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
+#if defined(_WIN32)
+  // The stand-in encoder, told to fail as soon as it starts.
+  const std::string fake = ORB_STAND_IN_DIR;
+  const std::vector<std::string> failing = {"ORB_STAND_IN_EXIT=3"};
+#else
   const std::string fake = FreshDir("fakebin");
   {
     std::ofstream(fake + "/ffmpeg") << "#!/bin/sh\necho 'encoder broke' >&2\nexit 3\n";
     fs::permissions(fake + "/ffmpeg", fs::perms::owner_all);
   }
+  const std::vector<std::string> failing;
+#endif
   const std::string empty = FreshDir("emptybin");
   const std::vector<FailCase> cases = {
       {"no ffmpeg", [](const std::string& d) { return std::vector<std::string>{"--video", d + "/v.mp4"}; },
        empty, "ffmpeg"},
       {"ffmpeg fails", [](const std::string& d) { return std::vector<std::string>{"--video", d + "/v.mp4"}; },
-       fake, "ffmpeg"},
+       fake, "ffmpeg", failing},
       {"wav in a missing folder",
        [](const std::string& d) { return std::vector<std::string>{"--wav", d + "/none/m.wav"}; }, {},
        "none/m.wav"},
@@ -166,10 +132,13 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
     SCOPED_TRACE(c.name);
     const std::string dir = FreshDir("fail");
     WriteEndBmp(dir);
-    std::vector<std::string> args = c.args(dir);
-    args.insert(args.end(), {"--dir", dir, "--ticks", "20"});
+    TCaptureCall call;
+    call.Args = c.args(dir);
+    call.Args.insert(call.Args.end(), {"--dir", dir, "--ticks", "20"});
+    call.Path = c.path;
+    call.Env = c.env;
     const auto before = Leftovers(dir);
-    const ToolRun r = Capture(args, c.path);
+    const ToolRun r = RunCapture(call);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Leftovers(dir), before);
@@ -189,6 +158,71 @@ TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
   EXPECT_EQ(r.stdoutDigest, 0x2475d4aab5ffa227u) << std::hex << r.stdoutDigest;
 }
 
+TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
+  const std::string data = DataDir(false);
+  const std::string dir = FreshDir("endless");
+  const ToolRun r = Capture({"--dir", data, "--wav", dir + "/out.wav"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("\"end.bmp\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(fs::canonical(data).string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--ticks"), std::string::npos) << r.err;
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// Standard output takes the bytes as they are: in the C library's text mode
+// on Windows each LF byte of the sound would gain a CR before it.
+TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
+  const std::string data = DataDir();
+  const std::string dir = FreshDir("stdout");
+  std::FILE* out = std::fopen((dir + "/captured").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  TCaptureCall call;
+  call.Args = {"--dir", data, "--ticks", std::to_string(kTicks), "--wav", "-"};
+  call.Stdout = fileno(out);
+  const ToolRun r = RunCapture(call);
+  std::fclose(out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::uint8_t> bytes = ReadAll(dir + "/captured");
+  ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kWavBytes);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(GetLe32(bytes.data() + 4), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLe32(bytes.data() + 40), 0xFFFFFFFFu);
+}
+
+TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
+  const std::string data = DataDir();
+  struct TAlias {
+    const char* a;
+    const char* b;
+  };
+  std::vector<TAlias> pairs = {{"s", "./s"}, {"s", "d/../s"}, {"-", "-"}, {"new", "d/../new"}};
+#if defined(_WIN32)
+  // Windows' names ignore case, and "\\" is a "/" too.
+  pairs.insert(pairs.end(),
+               {{"s", "S"}, {"s", ".\\s"}, {"s", "d\\..\\s"}, {"new", "d\\..\\NEW"}});
+#else
+  pairs.push_back({"link", "s"});
+#endif
+  for (const TAlias& p : pairs) {
+    SCOPED_TRACE(std::string(p.a) + " and " + p.b);
+    const std::string dir = FreshDir("alias");
+    Put(dir + "/s", "old");
+    fs::create_directory(dir + "/d");
+#if !defined(_WIN32)
+    fs::create_symlink("s", dir + "/link");
+#endif
+    const auto before = Leftovers(dir);
+    TCaptureCall call;
+    call.Args = {"-y", "--dir", data, "--ticks", "1", "--raw", p.a, "--wav", p.b};
+    call.Folder = dir;
+    const ToolRun r = RunCapture(call);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.stdoutBytes, 0);
+    EXPECT_EQ(Slurp(dir + "/s"), "old");
+    EXPECT_EQ(Leftovers(dir), before);
+  }
+}
+
 TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},          {"--linger"},          {"--linger", "-1"},
@@ -206,5 +240,34 @@ TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("usage: orb-capture"), std::string::npos) << r.err;
   }
+}
+TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
+  const std::string data = FreshDir("tune");
+  WriteEndBmp(data);
+  fs::copy_file(ORB_TUNE_FILE, data + "/orbtune.xm");
+  const std::string dir = FreshDir("twice");
+  for (const char* name : {"/a.wav", "/b.wav"}) {
+    const ToolRun r = Capture({"--dir", data, "--ticks", "300", "--wav", dir + name});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  const auto a = ReadAll(dir + "/a.wav");
+  EXPECT_EQ(a, ReadAll(dir + "/b.wav"));
+  EXPECT_NE(std::count(a.begin() + kWavHeader, a.end(), 0), static_cast<long>(a.size() - kWavHeader))
+      << "the tune is heard";
+}
+
+// The whole show's sound, byte for byte, as the show's tune gave it when
+// this digest was taken: the same on every system (nothing in it is
+// dithered or random), and changed only by a change to the music.
+TEST(Capture, TheWholeShowsSoundIsTheKnownOne) {
+  const std::string data = FreshDir("known-sound");
+  fs::copy_file(ORB_TUNE_FILE, data + "/orbtune.xm");
+  fs::copy_file(ORB_END_FILE, data + "/end.bmp");
+  const std::string dir = FreshDir("known-sound-out");
+  const ToolRun r = Capture({"--dir", data, "--wav", dir + "/show.wav"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::uint8_t> wav = ReadAll(dir + "/show.wav");
+  EXPECT_EQ(wav.size(), 2732204u);
+  EXPECT_EQ(ByteDigest(wav), 0x2f831c3ec0e47671u) << std::hex << ByteDigest(wav);
 }
 }  // namespace

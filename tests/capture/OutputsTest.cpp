@@ -28,34 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kTicks = 5;
-constexpr std::int64_t kRawBytes = kTicks * kFrameBytes;
-constexpr std::int64_t kWavBytes = kWavHeader + (kTicks + 1) * kSoundBytesPerTick;
-
-// A data folder whose show ends (closing picture and music), or, without
-// the picture, never does.
-std::string DataDir(bool withEnd = true) {
-  const std::string dir = FreshDir(withEnd ? "data" : "data-endless");
-  if (withEnd) WriteEndBmp(dir);
-  WriteBytes(dir + "/orbtune.xm", MakeTestMod(4));
-  return dir;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-
-void Put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-bool HasTemporary(const std::string& dir) {
-  for (const std::string& name : Leftovers(dir))
-    if (name.find(".partial-") != std::string::npos) return true;
-  return false;
-}
-
 // Reads a FIFO the tool writes into, until the tool has gone and the FIFO is
 // empty; keeps the first bytes. Opened without waiting, so a tool that never
 // opens its end cannot hold the test.
@@ -227,54 +199,6 @@ TEST(Outputs, EveryKindOfNameEndsAsItShould) {
   }
 }
 
-TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
-  const std::string data = DataDir();
-  const std::string dir = FreshDir("stdout");
-  const int out = open((dir + "/captured").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(out, 0);
-  TCaptureCall call;
-  call.Args = {"--dir", data, "--ticks", std::to_string(kTicks), "--wav", "-"};
-  call.Stdout = out;
-  const ToolRun r = RunCapture(call);
-  close(out);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::uint8_t> bytes = ReadAll(dir + "/captured");
-  ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kWavBytes);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(GetLe32(bytes.data() + 4), 0xFFFFFFFFu);
-  EXPECT_EQ(GetLe32(bytes.data() + 40), 0xFFFFFFFFu);
-}
-
-// --- Two names for one file --------------------------------------------------
-
-TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
-  const std::string data = DataDir();
-  struct TAlias {
-    const char* a;
-    const char* b;
-  };
-  const std::vector<TAlias> pairs = {
-      {"s", "./s"}, {"s", "d/../s"}, {"link", "s"}, {"-", "-"}, {"new", "d/../new"}};
-  for (const TAlias& p : pairs) {
-    SCOPED_TRACE(std::string(p.a) + " and " + p.b);
-    const std::string dir = FreshDir("alias");
-    Put(dir + "/s", "old");
-    fs::create_directory(dir + "/d");
-    fs::create_symlink("s", dir + "/link");
-    const auto before = Leftovers(dir);
-    const int here = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    TCaptureCall call;
-    call.Args = {"-y", "--dir", data, "--ticks", "1", "--raw", p.a, "--wav", p.b};
-    call.Cwd = here;
-    const ToolRun r = RunCapture(call);
-    close(here);
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(r.stdoutBytes, 0);
-    EXPECT_EQ(Slurp(dir + "/s"), "old");
-    EXPECT_EQ(Leftovers(dir), before);
-  }
-}
-
 // --- A stop signal mid-run ---------------------------------------------------
 
 struct TStopCase {
@@ -373,17 +297,6 @@ TEST(Outputs, AFullOutputNamesItselfAndTheReasonAndLeavesNothing) {
   }
 }
 
-TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
-  const std::string data = DataDir(false);
-  const std::string dir = FreshDir("endless");
-  const ToolRun r = Capture({"--dir", data, "--wav", dir + "/out.wav"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("\"end.bmp\""), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(fs::canonical(data).string()), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("--ticks"), std::string::npos) << r.err;
-  EXPECT_TRUE(Leftovers(dir).empty());
-}
-
 TEST(Outputs, NamesMeanWhatTheySayInAWorkingDirectoryOfAnyLength) {
   const std::string data = DataDir();
   const std::string top = FreshDir("deep");
@@ -470,20 +383,4 @@ TEST(Outputs, AVideoTakesItsContainerFromItsNameAndAStreamIsMatroska) {
   EXPECT_NE(format.find("matroska"), std::string::npos) << format;
 }
 
-// --- The same sound on every run -------------------------------------------------
-
-TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
-  const std::string data = FreshDir("tune");
-  WriteEndBmp(data);
-  fs::copy_file(ORB_TUNE_FILE, data + "/orbtune.xm");
-  const std::string dir = FreshDir("twice");
-  for (const char* name : {"/a.wav", "/b.wav"}) {
-    const ToolRun r = Capture({"--dir", data, "--ticks", "300", "--wav", dir + name});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-  }
-  const auto a = ReadAll(dir + "/a.wav");
-  EXPECT_EQ(a, ReadAll(dir + "/b.wav"));
-  EXPECT_NE(std::count(a.begin() + kWavHeader, a.end(), 0), static_cast<long>(a.size() - kWavHeader))
-      << "the tune is heard";
-}
 }  // namespace

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../music/TestModules.h"
 #include "CaptureRun.h"
 #include "FrameQuality.h"
+#include "shell/Unit1.h"
 #include "win32/LittleEndian.h"
 
 namespace {
 namespace fs = std::filesystem;
+constexpr std::int64_t kShowFrames = kClosingTick;
 
 // The build's own data: the red stage's frames and the real tune.
 std::string BuildData() {
@@ -30,6 +33,42 @@ std::vector<std::uint8_t> Frame(const std::vector<std::uint8_t>& Frames, std::si
   if (Frames.size() < (Index + 1) * bytes) return std::vector<std::uint8_t>(bytes);
   return {Frames.begin() + static_cast<long>(Index * bytes),
           Frames.begin() + static_cast<long>((Index + 1) * bytes)};
+}
+
+struct VideoCase {
+  const char* name;
+  std::vector<std::string> args;
+  int frames;
+};
+
+TEST(Capture, VideoIsH264At100FramesASecondWithAacSoundOfTheSameLength) {
+  const std::vector<VideoCase> cases = {
+      {"150 ticks", {"--ticks", "150"}, 151},
+      {"whole show, closing picture held 0.2 s", {"--linger", "0.2"}, kShowFrames + 20},
+  };
+  for (const VideoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = FreshDir("video");
+    WriteEndBmp(dir);
+    WriteBytes(dir + "/orbtune.xm", MakeTestMod(4));
+    // A name that ffmpeg would read as options or a protocol if given raw.
+    const std::string out = dir + "/-y pipe:1.mp4";
+    // The fastest preset: what is checked here does not depend on it.
+    std::vector<std::string> args = {"--dir", dir, "--video", out, "--preset", "ultrafast"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = Capture(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string v = Probe(out, "v:0", "stream=codec_name,pix_fmt,r_frame_rate,nb_frames");
+    EXPECT_NE(v.find("codec_name=h264"), std::string::npos) << v;
+    EXPECT_NE(v.find("pix_fmt=yuv420p"), std::string::npos) << v;
+    EXPECT_NE(v.find("r_frame_rate=100/1"), std::string::npos) << v;
+    EXPECT_EQ(Field(v, "nb_frames"), c.frames) << v;
+    const std::string a = Probe(out, "a:0", "stream=codec_name,sample_rate,duration");
+    EXPECT_NE(a.find("codec_name=aac"), std::string::npos) << a;
+    EXPECT_EQ(Field(a, "sample_rate"), 48000) << a;
+    EXPECT_NEAR(Field(a, "duration"), c.frames / 100.0, 0.025) << a;
+    EXPECT_EQ(Leftovers(dir).size(), 3u) << "only end.bmp, orbtune.xm and the video";
+  }
 }
 
 // Video frame k shows tick k (frame 0 the window before the first tick);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -28,9 +33,16 @@ std::vector<std::uint8_t> ReadFile(const std::string& name) {
 // Runs the tool with the given arguments and returns its exit code.
 int RunTool(std::vector<std::string> args) {
   args.insert(args.begin(), ORB_MAKE_ENDPICTURE);
+#if defined(_WIN32)
+  // The C library joins the arguments with spaces: each goes in quotes.
+  for (std::string& a : args) a = '"' + a + '"';
+#endif
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+#if defined(_WIN32)
+  return static_cast<int>(_spawnv(_P_WAIT, ORB_MAKE_ENDPICTURE, argv.data()));
+#else
   const pid_t pid = fork();
   if (pid == 0) {
     execv(argv[0], argv.data());
@@ -39,6 +51,7 @@ int RunTool(std::vector<std::string> args) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 // The picture composed in memory, and as the show reads it back from disk.
@@ -125,6 +138,16 @@ TEST_F(EndPictureFile, ToolAndBuildWriteExactlyThisPicture) {
   const std::vector<std::uint8_t> expected = EncodeBitmap(*composed);
   EXPECT_EQ(ReadFile(dir.File("end.bmp")), expected);
   EXPECT_EQ(ReadFile(ORB_BUILT_END_PICTURE), expected);
+}
+
+// The very bytes every build writes, on every system: the drawing is
+// integer raster work, and the same source must make the same file.
+TEST(EndPictureTool, TheBuiltFileIsTheKnownOne) {
+  const std::vector<std::uint8_t> built = ReadFile(ORB_BUILT_END_PICTURE);
+  std::uint64_t fnv = 0xcbf29ce484222325u;
+  for (std::uint8_t b : built) fnv = (fnv ^ b) * 0x100000001b3u;
+  EXPECT_EQ(built.size(), 308278u);
+  EXPECT_EQ(fnv, 0x5221e51a0892190eu) << std::hex << fnv;
 }
 
 TEST(EndPictureTool, ReportsMisuseAndFailedWrites) {

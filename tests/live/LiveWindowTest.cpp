@@ -59,34 +59,6 @@ void WriteEndPicture(const std::string& Path) {
   SDL_FreeSurface(s);
 }
 
-struct TTick {
-  std::int64_t Number, Due, Start, End, Cpu;
-};
-struct TTickLog {
-  std::vector<TTick> Ticks;
-  bool Closed = false;  // the last line, written when the window layer goes
-  std::int64_t Polls = 0, FirstPoll = 0;
-};
-
-TTickLog ReadTickLog(const std::string& Path) {
-  TTickLog log;
-  std::istringstream in(ReadFile(Path));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    if (line.rfind("# polls", 0) == 0) {
-      std::string hash, polls, first;
-      f >> hash >> polls >> log.Polls >> first >> log.FirstPoll;
-      log.Closed = true;
-    } else if (!line.empty() && line[0] != '#') {
-      TTick t{};
-      f >> t.Number >> t.Due >> t.Start >> t.End >> t.Cpu;
-      log.Ticks.push_back(t);
-    }
-  }
-  return log;
-}
-
 // Runs the capture tool on Dir and hands over each frame it writes.
 bool ForEachCapturedFrame(const std::string& Dir,
                           const std::function<void(const TFrame&)>& Visit) {

@@ -2,7 +2,10 @@
 // ticks folded into one, and waits that never overshoot the due time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "vcl/LiveSchedule.h"
+#include "vcl/LiveSystem.h"
 #include "vcl/PollPacer.h"
 
 namespace {
@@ -95,5 +98,24 @@ TEST(PollPacer, ARunOfPollsTakesItsLengthOnAnyMachine) {
   }
   TPollPacer none(0, 4.0);
   EXPECT_EQ(none.BeforePoll(0), 0);
+}
+// The sleep that ends each wait for a tick never returns before its time,
+// for a due time a few microseconds off or a few milliseconds off, so no
+// tick starts early. (The C++ library's own sleep_until returns early most
+// of the time on Windows, by up to a millisecond.)
+TEST(LiveSchedule, TheSleepToATickNeverEndsEarly) {
+  using TClock = std::chrono::steady_clock;
+  int early = 0;
+  std::chrono::nanoseconds worst{0};
+  for (int k = 0; k < 200; ++k) {
+    const TClock::time_point due = TClock::now() + std::chrono::microseconds(37 * k % 3000 + 1);
+    SleepUntil(due);
+    const auto now = TClock::now();
+    if (now < due) {
+      ++early;
+      worst = std::max(worst, std::chrono::nanoseconds(due - now));
+    }
+  }
+  EXPECT_EQ(early, 0) << "by up to " << worst.count() << " ns";
 }
 }  // namespace

@@ -354,6 +354,25 @@ void PressReturn(Display* Dpy, Window W) {
   XFlush(Dpy);
 }
 
+TTickLog ReadTickLog(const std::string& Path) {
+  TTickLog log;
+  std::istringstream in(ReadFile(Path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    if (line.rfind("# polls", 0) == 0) {
+      std::string hash, polls, first, last;
+      f >> hash >> polls >> log.Polls >> first >> log.FirstPoll >> last >> log.LastPoll;
+      log.Closed = true;
+    } else if (!line.empty() && line[0] != '#') {
+      TTick t{};
+      f >> t.Number >> t.Due >> t.Start >> t.End >> t.Cpu;
+      log.Ticks.push_back(t);
+    }
+  }
+  return log;
+}
+
 std::string MakeTempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/orb-live-XXXXXX";

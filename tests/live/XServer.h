@@ -84,6 +84,18 @@ void PressReturn(Display* Dpy, Window W);
 // A key pressed and released in the window, which has the focus first.
 void PressKey(Display* Dpy, Window W, KeySym Key);
 
+// The show's tick log (ORB_TICK_LOG) as read back: a line for each tick,
+// and the last line, on the message polls, once the window layer has gone.
+struct TTick {
+  std::int64_t Number, Due, Start, End, Cpu;
+};
+struct TTickLog {
+  std::vector<TTick> Ticks;
+  bool Closed = false;  // the last line was written
+  std::int64_t Polls = 0, FirstPoll = 0, LastPoll = 0;
+};
+TTickLog ReadTickLog(const std::string& Path);
+
 std::string MakeTempDir();
 // A copy of the program Exe in Dir/bin, so that no data folder lies beside
 // it and the show reads only what its working directory holds; empty on

@@ -14,10 +14,17 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 // The bytes the program holds on the heap. Under AddressSanitizer malloc is
-// its own and mallinfo2 reads 0, so its allocator is asked instead.
+// its own and mallinfo2 reads 0, so its allocator is asked instead; Windows'
+// C library has no mallinfo2, but walks its heap.
 std::size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+  std::size_t used = 0;
+  _HEAPINFO block{};
+  while (_heapwalk(&block) == _HEAPOK)
+    if (block._useflag == _USEDENTRY) used += block._size;
+  return used;
 #else
   return mallinfo2().uordblks;
 #endif

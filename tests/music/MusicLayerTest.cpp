@@ -84,8 +84,10 @@ TEST_F(OfflineLayer, OnlyACompleteModuleLoadsAndEveryCallTakesTheZeroHandle) {
          WriteBytes(p, MakeTestXm());
          ASSERT_EQ(truncate(p.c_str(), off_t{65} << 20), 0);  // sparse: cheap
        }, "file too large"},
+#if !defined(_WIN32)
       {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
        "not a regular file"},
+#endif
   };
   const std::string dir = FreshDir("files");
   for (const FileCase& c : cases) {
@@ -198,7 +200,11 @@ struct TapRecord {
 };
 
 TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequence) {
+#if defined(_WIN32)
+  _putenv_s("SDL_AUDIODRIVER", "dummy");
+#else
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+#endif
   const std::string dir = FreshDir("device");
   WriteBytes(dir + "/tune.xm", MakeTestMod(4));
   TapRecord tap;
@@ -227,6 +233,31 @@ TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequenc
   const long buffersAtClose = tap.Get().first;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(tap.Get().first, buffersAtClose) << "the device thread still runs";
+  MIDASclose();
+}
+
+// The music through the system's own sound output, not SDL's stand-in: the
+// device opens, its thread runs, and what it is handed is the music. The
+// tests point ALSA at its null device, which wine's sound output (under
+// wine) and SDL's ALSA driver (on Linux) then play into.
+TEST(MusicOutput, TheMusicPlaysThroughTheSystemsSoundOutput) {
+  const std::string dir = FreshDir("output");
+  WriteBytes(dir + "/tune.xm", MakeTestMod(4));
+  TapRecord tap;
+  SetMidasOutput(TMidasOutput::Device);
+  SetMidasDevice(&kSdlMidasDevice);
+  MIDASstartup();
+  MIDASinit();
+  ASSERT_TRUE(MidasDeviceOpen()) << "no sound output was opened";
+  SetMidasDeviceTap([&](const std::int16_t* s, std::size_t n) { tap.Add(s, n); });
+  MIDASstartBackgroundPlay(0);
+  const MIDASmodule module = MIDASloadModule((dir + "/tune.xm").c_str());
+  const MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
+  EXPECT_TRUE(tap.WaitFor([](long, long loud) { return loud >= 20; }))
+      << tap.Get().second << " buffers of music reached the output";
+  MIDASstopModule(play);
+  MIDASfreeModule(module);
+  MIDASstopBackgroundPlay();
   MIDASclose();
 }
 }  // namespace

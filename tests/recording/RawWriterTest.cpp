@@ -2,9 +2,13 @@
 // a 32-bit picture among them, one picture shown twice; whatever the number
 // of workers, the output is every frame whole and in order, and a failed
 // output stops the frames that follow.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -92,21 +96,59 @@ TEST(RawWriter, EveryFrameGoesOutWholeAndInOrderWhateverTheWorkers) {
   }
 }
 
-// A FIFO whose reader has gone: the write fails with EPIPE, which the
-// calls that follow report, and no place is given any more.
+// A stream the writer opens and whose reader then goes: a FIFO, or on
+// Windows a named pipe whose server end is closed.
+class TGoneReader {
+ public:
+  explicit TGoneReader([[maybe_unused]] const std::string& Dir) {
+#if defined(_WIN32)
+    static int made = 0;
+    Path = "\\\\.\\pipe\\orb-recording-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++made);
+    pipe_ = CreateNamedPipeA(Path.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                             0, 0, nullptr);
+    EXPECT_NE(pipe_, INVALID_HANDLE_VALUE);
+#else
+    Path = Dir + "/fifo";
+    EXPECT_EQ(mkfifo(Path.c_str(), 0600), 0);
+    reader_ = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(reader_, 0);
+#endif
+  }
+  ~TGoneReader() { Leave(); }
+  void Leave() {
+#if defined(_WIN32)
+    if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+    pipe_ = INVALID_HANDLE_VALUE;
+#else
+    if (reader_ >= 0) close(reader_);
+    reader_ = -1;
+#endif
+  }
+  std::string Path;
+
+ private:
+#if defined(_WIN32)
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+#else
+  int reader_ = -1;
+#endif
+};
+
+// The write fails with EPIPE, which the calls that follow report, and no
+// place is given any more.
 TEST(RawWriter, AFailedOutputIsReportedAndStopsTheFramesThatFollow) {
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   const TFrame f(9);
   for (int workers : {0, 2}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
-    const std::string fifo = FreshDir("broken") + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    TGoneReader reader(FreshDir("broken"));
     std::string error;
     TOutputFile out;
-    ASSERT_TRUE(out.Resolve(fifo, error) && out.Open(error)) << error;
-    close(reader);
+    ASSERT_TRUE(out.Resolve(reader.Path, error) && out.Open(error)) << error;
+    reader.Leave();
     TRawWriter raw(out);
     raw.Start(kW, kH, workers);
     bool failed = false;
@@ -126,7 +168,9 @@ TEST(RawWriter, AFailedOutputIsReportedAndStopsTheFramesThatFollow) {
     errno = 0;
     EXPECT_FALSE(raw.Finish());
     EXPECT_EQ(errno, EPIPE);
+    errno = 0;
     EXPECT_EQ(raw.Place(), nullptr);
+    EXPECT_EQ(errno, EPIPE) << "a place refused says why";
     EXPECT_EQ(raw.Frames(), 0);
     out.Abandon();
   }

@@ -40,6 +40,13 @@ class DataDir : public ::testing::Test {
 };
 
 TEST_F(DataDir, TheFirstFolderHoldingBothFilesIsChosen) {
+  // The installed data of a program in Bin, as the build lays it out
+  // (usr/bin's in usr/share/orb; in usr/bin itself in the Windows zip).
+  auto installed = [](const std::string& Bin) {
+    return (fs::path(Bin) / kDataFromProgram).lexically_normal().generic_string();
+  };
+  const std::string usr = installed("usr/bin"), moved = installed("opt/orb-1.0/bin"),
+                    b = installed("b/bin");
   const struct {
     const char* Name;
     std::vector<std::pair<std::string, std::string>> Files;  // folder, which files
@@ -49,16 +56,15 @@ TEST_F(DataDir, TheFirstFolderHoldingBothFilesIsChosen) {
   } cases[] = {
       {"only the current folder", {{"here", "me"}}, false, "usr/bin", "."},
       {"current folder before all others",
-       {{"here", "me"}, {"var", "me"}, {"usr/share/orb", "me"}}, true, "usr/bin", "."},
+       {{"here", "me"}, {"var", "me"}, {usr, "me"}}, true, "usr/bin", "."},
       {"current folder lacks the picture", {{"here", "m"}, {"var", "me"}}, true, "usr/bin", "var"},
-      {"the variable before the install", {{"var", "me"}, {"usr/share/orb", "me"}}, true,
+      {"the variable before the install", {{"var", "me"}, {usr, "me"}}, true,
        "usr/bin", "var"},
-      {"the variable's folder lacks the music", {{"var", "e"}, {"usr/share/orb", "me"}}, true,
-       "usr/bin", "usr/share/orb"},
-      {"a moved install", {{"opt/orb-1.0/share/orb", "me"}}, false, "opt/orb-1.0/bin",
-       "opt/orb-1.0/share/orb"},
-      {"the install before a build tree's data", {{"b/share/orb", "me"}, {"b/bin/data", "me"}},
-       false, "b/bin", "b/share/orb"},
+      {"the variable's folder lacks the music", {{"var", "e"}, {usr, "me"}}, true,
+       "usr/bin", usr.c_str()},
+      {"a moved install", {{moved, "me"}}, false, "opt/orb-1.0/bin", moved.c_str()},
+      {"the install before a build tree's data", {{b, "me"}, {"b/bin/data", "me"}},
+       false, "b/bin", b.c_str()},
       {"a build tree", {{"build/data", "me"}}, false, "build", "build/data"},
       {"a folder named like the picture is no picture", {{"here", "mE"}, {"build/data", "me"}},
        false, "build", "build/data"},
@@ -68,11 +74,12 @@ TEST_F(DataDir, TheFirstFolderHoldingBothFilesIsChosen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    fs::current_path(root_);  // no system removes the folder a process works in
     for (const fs::path& d : {root_ / "here", root_ / "var", root_ / "usr", root_ / "opt",
                               root_ / "b", root_ / "build"})
       fs::remove_all(d);
     fs::create_directories(root_ / "here");
-    fs::current_path(root_ / "here");  // the folder it was in is gone
+    fs::current_path(root_ / "here");
     for (const auto& [dir, which] : c.Files) Put(dir, which);
     TDataPlaces places;
     if (c.Variable) places.Variable = At("var");

@@ -289,7 +289,10 @@ def prompt_run(checks, browser, url, width, height):
     canvas, or in it while it is still empty), and the show starts only on
     the click."""
     session = browser.open_page(url, width, height)
-    browser.wait_for(session, "document.getElementById('line').textContent.includes('click')", 30)
+    # The hooks are in from the document's start, its body's elements only
+    # once parsed: on a slow machine the first looks come before the line.
+    browser.wait_for(session, "!!document.getElementById('line')?.textContent.includes('click')",
+                     30)
     time.sleep(0.5)
     r = browser.evaluate(session, 'orbTest.result()')
     room = height >= FRAME_H + 2 * 36

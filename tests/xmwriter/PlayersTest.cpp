@@ -146,6 +146,18 @@ TEST(Tune, BuildWroteItIntoTheRunDirectory) {
   EXPECT_TRUE(written == TuneBytes()) << ORB_TUNE_FILE << " is not the tune this build composes";
 }
 
+// The very bytes every build writes, on every system: any change to the
+// score, the synthesis or the writer shows here, and so would a platform
+// that made a different file from the same source.
+TEST(Tune, TheBuiltFileIsTheKnownOne) {
+  std::ifstream file(ORB_TUNE_FILE, std::ios::binary);
+  const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(file), {}};
+  std::uint64_t fnv = 0xcbf29ce484222325u;
+  for (std::uint8_t b : written) fnv = (fnv ^ b) * 0x100000001b3u;
+  EXPECT_EQ(written.size(), 86102u);
+  EXPECT_EQ(fnv, 0x6bb75698be1b5156u) << std::hex << fnv;
+}
+
 TEST(Tune, SoundsThroughoutAndLoopsToTheRestart) {
   OpenMpt player(TuneBytes());
   ASSERT_NE(player.module, nullptr) << player.errorMessage;

@@ -1,7 +1,6 @@
 // Runs the show on the in-memory backend, as fast as the machine allows, and
 // records what its window shows and what its music plays, tick by tick on a
 // virtual clock. No display and no sound device are opened.
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +13,12 @@
 #include <string>
 
 #include "CaptureOptions.h"
+#include "Cores.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "RawWriter.h"
 #include "StopSignals.h"
+#include "Terminal.h"
 #include "Timeline.h"
 #include "VideoEncoder.h"
 #include "WavWriter.h"
@@ -39,10 +40,9 @@ constexpr int kMaxRawWorkers = 2;
 // One for each core the tool may run on beyond the show's, up to the most
 // that pays; none on a single core, where the show's thread writes.
 int RawWorkers() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-  return std::clamp(CPU_COUNT(&cores) - 1, 0, kMaxRawWorkers);
+  const int cores = UsableCores();
+  if (cores == 0) return 1;
+  return std::clamp(cores - 1, 0, kMaxRawWorkers);
 }
 
 void Say(const std::string& Message) {
@@ -106,7 +106,7 @@ bool UserSaysReplace(const std::string& Path) {
 bool MayReplaceFiles(TOutputs& Outputs, bool Overwrite) {
   for (TOutput* o : Outputs.All()) {
     if (!o->Wanted() || !o->File.Replaces() || Overwrite) continue;
-    if (isatty(STDIN_FILENO) == 1) {
+    if (IsTerminal(STDIN_FILENO)) {
       if (UserSaysReplace(o->Path)) continue;
       if (StopSignal() == 0) Say("not replacing \"" + o->Path + "\"");
       return false;
@@ -313,7 +313,9 @@ int main(int argc, char** argv) {
     std::printf("orb-capture %s\n", kOrbVersion);
     return 0;
   }
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
+#endif
   CatchStopSignals();
 
   // Outputs are resolved and opened before moving to the data directory,

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Terminal.h"
+
 namespace {
 constexpr int kBarWidth = 40;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
@@ -13,7 +15,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 TProgress::TProgress(std::int64_t Total)
     : total_(std::max<std::int64_t>(1, Total)),
-      terminal_(isatty(STDERR_FILENO) == 1),
+      terminal_(IsTerminal(STDERR_FILENO)),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 

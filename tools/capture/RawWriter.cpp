@@ -76,7 +76,7 @@ std::uint8_t* TRawWriter::Place() {
   std::unique_lock<std::mutex> lock(mutex_);
   TSlot& slot = slots_[next_];
   done_.wait(lock, [&] { return failed_ || !slot.Busy; });
-  if (failed_) return nullptr;
+  if (FailedLocked()) return nullptr;
   next_ = (next_ + 1) % slots_.size();
   return slot.Indices.get();
 }

@@ -28,7 +28,8 @@ class TRawWriter {
   // fails or a stop signal interrupts it.
   bool Write(const std::uint32_t* Pixels, int Width, int Height);
   // Where the next 8-bit frame's indices go (Width * Height bytes), free
-  // until the frame after it is placed; null once the output has failed.
+  // until the frame after it is placed; null, with errno set, once the
+  // output has failed.
   // Waits while every place is still being written.
   std::uint8_t* Place();
   // The frame whose indices Place gave, through its 256 colours

@@ -2,11 +2,11 @@
 // one pipe and s16le sound on another, fed without blocking on either, so
 // ffmpeg can take them in whatever order it needs.
 #pragma once
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "OutputFile.h"
 #include "PipeRing.h"
@@ -22,6 +22,11 @@ bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
 
 class TVideoEncoder {
  public:
+  TVideoEncoder();
+  ~TVideoEncoder();
+  TVideoEncoder(const TVideoEncoder&) = delete;
+  TVideoEncoder& operator=(const TVideoEncoder&) = delete;
+
   // Starts ffmpeg (found on PATH) writing into Out: a file by its temporary
   // name, a stream on ffmpeg's standard output. Frames are Width by Height.
   bool Start(TOutputFile& Out, TVideoContainer Container, const TVideoSettings& Settings,
@@ -38,21 +43,28 @@ class TVideoEncoder {
   std::int64_t Frames() const { return frames_; }
 
  private:
-  struct TPipe {
-    explicit TPipe(std::size_t Capacity) : Ring(Capacity) {}
-    int Fd = -1;
-    TPipeRing Ring;
-  };
+  // ffmpeg's process and our ends of its two pipes, as the system has them.
+  struct TProcess;
+
+  // Starts ffmpeg with Args, the picture's pipe as its descriptor 3 and the
+  // sound's as 4 (kVideoInput, kSoundInput); Args[0] is the program's name.
+  bool Launch(TOutputFile& Out, std::vector<std::string>& Args, std::string& Error);
+  // The name ffmpeg writes a file output by.
+  static std::string FileArgument(const TOutputFile& Out);
   // Sends what the pipes take, and waits while the video ring holds more
   // than VideoKeep bytes or the sound ring more than SoundKeep.
   bool Pump(std::size_t VideoKeep, std::size_t SoundKeep, bool Ending = false);
   void ClosePipes();
 
   std::string path_;
-  pid_t child_ = -1;
+  std::unique_ptr<TProcess> process_;
   std::size_t frameBytes_ = 0;
   int ticksPerFrame_ = 1;
-  TPipe video_{0}, sound_{0};
+  TPipeRing video_{0}, sound_{0};
   bool broken_ = false;
   std::int64_t frames_ = 0;
 };
+
+// The descriptors ffmpeg reads the two streams from, whatever the system.
+constexpr int kVideoFdInChild = 3;
+constexpr int kSoundFdInChild = 4;

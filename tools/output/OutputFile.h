@@ -4,17 +4,21 @@
 // own folder (".NAME.partial-XXXXXX") and renamed over its name only once it
 // is complete: until then an old file of that name stays as it was, and a
 // failure or an abort leaves nothing behind. Anything else that exists under
-// the name (a character device such as /dev/null, a FIFO, a socket) and "-",
-// standard output, is written straight through as a stream and never renamed
-// over. A symbolic link is followed to its target, which the same rules
-// apply to; the link stays a link. Names keep the meaning they had when they
-// were resolved, relative to the working directory of that moment, however
-// long it is and wherever the tool moves afterwards.
+// the name (a character device such as /dev/null or NUL, a FIFO or a
+// Windows named pipe, a socket) and "-", standard output, is written
+// straight through as a stream and never renamed over; standard output
+// takes bytes as they are, on Windows too. On POSIX systems a symbolic link
+// is followed to its target, which the same rules apply to, and the link
+// stays a link; on Windows the name itself is replaced. Names keep the
+// meaning they had when they were resolved, relative to the working
+// directory of that moment, however long it is and wherever the tool moves
+// afterwards.
 #pragma once
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "OutputPlace.h"  // the system's own facts about a name, one header each
 
 class TOutputFile {
  public:
@@ -33,29 +37,33 @@ class TOutputFile {
   bool IsStandardOutput() const { return kind_ == TKind::StandardOutput; }
   // An existing regular file would be replaced.
   bool Replaces() const { return kind_ == TKind::ExistingFile; }
-  // Both name one file: the same device and inode, or for a file still to
-  // be made, the same folder and name.
+  // Both name one file: the same file of the same volume, or for a file
+  // still to be made, the same folder and name.
   bool SameFileAs(const TOutputFile& Other) const;
 
   // Makes the temporary file, or opens the stream (waiting for a FIFO's
   // reader, unless a stop signal comes first).
   bool Open(std::string& Error);
+  // The descriptor written to, in binary mode.
   int Fd() const { return fd_; }
-  // For a program that writes the file by name itself: the folder to work
-  // in and the temporary file's name there. The descriptor is closed.
-  int DirFd() const { return dirFd_; }
+  // For a program that writes the file by name itself. POSIX: the folder to
+  // work in and the temporary file's name there. Windows: the temporary
+  // file's whole name. The descriptor is closed.
+  int DirFd() const;
   const std::string& TempName() const { return temp_; }
+  std::string TempPath() const;
   void CloseFd();
 
   // Writes all of Data at the end, or at Offset. False with errno set when
   // a write fails or a stop signal interrupts it.
   bool Write(const void* Data, std::size_t Size);
-  bool WriteAt(const void* Data, std::size_t Size, off_t Offset);
+  bool WriteAt(const void* Data, std::size_t Size, std::int64_t Offset);
   // "cannot write "PATH": REASON", for the errno of a failed write.
   std::string WriteError(int Errno) const;
 
   // Puts the output in place: closes it and renames the temporary file over
-  // the name. A stream is closed, standard output flushed to its end.
+  // the name, replacing a file that is there. A stream is closed, standard
+  // output flushed to its end.
   bool Commit(std::string& Error);
   // Closes the output and removes the temporary file.
   void Abandon();
@@ -64,18 +72,16 @@ class TOutputFile {
   enum class TKind { None, NewFile, ExistingFile, Stream, StandardOutput };
   bool OpenStream(std::string& Error);
   bool MakeTemp(std::string& Error);
+  // One write of up to Size bytes, at Offset or, if it is negative, at the
+  // end: how many were written, or -1 with errno set.
+  std::int64_t WriteSome(const void* Data, std::size_t Size, std::int64_t Offset);
   std::string Fail(int Errno) const { return WriteError(Errno); }
 
   std::string given_;
   std::string final_;  // the last name in the chain of links
-  std::string name_;   // its last component, in dirFd_
+  std::string name_;   // its last component
   TKind kind_ = TKind::None;
-  dev_t dev_ = 0;  // the file's identity, or its folder's for a new file
-  ino_t ino_ = 0;
-  mode_t mode_ = 0;  // an existing file's, kept by its replacement
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  int dirFd_ = -1;
+  TOutputPlace place_;
   int fd_ = -1;
   std::string temp_;
 };
@@ -84,3 +90,6 @@ class TOutputFile {
 // above, replacing what is there.
 bool WriteWholeOutput(const std::string& Path, const void* Data, std::size_t Size,
                       std::string& Error);
+
+// A random name part for a temporary file; Attempt makes each try differ.
+std::string TempSuffix(int Attempt);

@@ -1,6 +1,7 @@
-// SIGINT, SIGTERM and SIGHUP asking a tool to stop: they only note the
-// request, and interrupt whatever call is waiting (a full pipe, a FIFO with
-// no reader yet), so the tool stops at once and cleans up in order.
+// SIGINT, SIGTERM and SIGHUP asking a tool to stop (on Windows the
+// console's Ctrl+C, Ctrl+Break and close, StopSignalsWindows.cpp): they only
+// note the request, and interrupt whatever call is waiting (a full pipe, a
+// FIFO with no reader yet), so the tool stops at once and cleans up in order.
 #pragma once
 
 // Installs the handlers, without SA_RESTART. The calling thread is the
@@ -16,8 +17,9 @@ constexpr int StoppedExitCode(int Signal) { return 128 + Signal; }
 
 // A thread of the tool that may wait on an output besides the first. The
 // kernel hands a request to any one thread; the first request is passed on
-// to every other thread listed here, so that each wait ends. A thread is
-// listed while an object of this type lives on its own stack.
+// to every other thread listed here, so that each wait ends (on Windows the
+// handler's own thread cancels the wait of each). A thread is listed while
+// an object of this type lives on its own stack.
 class TStopSignalThread {
  public:
   TStopSignalThread();

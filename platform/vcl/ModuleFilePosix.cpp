@@ -1,6 +1,4 @@
-// Where the running program's file is. Each system says it its own way:
-// Linux through /proc/self/exe; a Windows build would ask
-// GetModuleFileNameW(nullptr, ...) here instead.
+// Where the running program's file is: Linux says it through /proc/self/exe.
 #include <unistd.h>
 
 #include <vector>

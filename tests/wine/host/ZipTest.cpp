@@ -1,0 +1,71 @@
+// The zip as a Windows user gets it: the two programs, the data and a
+// README, nothing else; unpacked anywhere, its capture tool finds the data
+// beside itself, needs no DLL beyond the system's, and records the very
+// sound the build's own does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "XServer.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string Need(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v != nullptr ? v : "";
+}
+
+// Runs Argv in Dir; its exit code, or -1.
+int ExitCodeOf(const std::vector<std::string>& Argv, const std::string& Dir,
+               const std::string& Log) {
+  TChild child;
+  if (!child.Spawn(Argv, Dir, {}, Log)) return -1;
+  return child.Wait(120).value_or(-1);
+}
+
+class WindowsZip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(WindowsZip, HoldsWhatItShouldAndItsCaptureRecordsTheBuildsSound) {
+  const std::string unpacked = dir_ + "/orb", work = dir_ + "/work", log = dir_ + "/log";
+  fs::create_directories(unpacked);
+  fs::create_directories(work);
+  ASSERT_EQ(ExitCodeOf({Need("ORB_CMAKE"), "-E", "tar", "xf", Need("ORB_ZIP")}, unpacked, log), 0)
+      << ReadFile(log);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(unpacked))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"orb.exe", "orb-capture.exe", "orbtune.xm", "end.bmp",
+                                          "README.txt"}));
+  for (const char* file : {"orbtune.xm", "end.bmp"})
+    EXPECT_TRUE(ReadFile(unpacked + "/" + file) == ReadFile(Need("ORB_DATA") + "/" + file))
+        << file << " is not the build's";
+  const std::string readme = ReadFile(unpacked + "/README.txt");
+  EXPECT_NE(readme.find("orb.exe"), std::string::npos);
+  EXPECT_NE(readme.find("\r\n"), std::string::npos) << "Notepad's line ends";
+
+  // From a folder of its own, with nothing beside it but the zip's files.
+  const std::string wine = Need("ORB_WINE"), prefix = Need("ORB_WINE_PREFIX");
+  const std::vector<std::vector<std::string>> runs = {
+      {wine, prefix, unpacked + "/orb-capture.exe", "--wav", "zip.wav"},
+      {wine, prefix, Need("ORB_CAPTURE_EXE"), "--dir", Need("ORB_DATA"), "--wav", "build.wav"}};
+  for (const auto& argv : runs)
+    ASSERT_EQ(ExitCodeOf(argv, work, log), 0) << argv[2] << " said:\n" << ReadFile(log);
+  const std::string zipped = ReadFile(work + "/zip.wav");
+  EXPECT_GT(zipped.size(), 44u);
+  EXPECT_TRUE(zipped == ReadFile(work + "/build.wav")) << "the zip's capture records other sound";
+}
+}  // namespace
