@@ -164,7 +164,9 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
         << int(frame[0]) << "," << int(frame[1]) << "," << int(frame[2]);
     closingSeen |= d == closing;
   }
-  if (c.EndKey == 0) EXPECT_TRUE(closingSeen) << "the closing picture was never seen";
+  if (c.EndKey == 0) {
+    EXPECT_TRUE(closingSeen) << "the closing picture was never seen";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -128,7 +128,9 @@ TEST(CommandLine, OnlyLongOptionsSplitAtTheirFirstEquals) {
     const TOption o = SplitOption(c.Arg);
     EXPECT_EQ(o.Name, c.Name);
     EXPECT_EQ(o.Value.has_value(), c.Value != nullptr);
-    if (c.Value != nullptr && o.Value) EXPECT_EQ(*o.Value, c.Value);
+    if (c.Value != nullptr && o.Value) {
+      EXPECT_EQ(*o.Value, c.Value);
+    }
   }
 }
 }  // namespace
