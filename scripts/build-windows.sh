@@ -44,7 +44,15 @@ prefix=$("$top/scripts/cross-deps.sh" windows)
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DORB_CROSS_PREFIX="$prefix" \
   -DORB_WINE_PREFIX="$build/wine" -DORB_TESTS=ON -DORB_BENCH=OFF
+# The build runs wine programs side by side: its data tools and the test
+# listings. Started together in a prefix whose server is not up, some of
+# them fail at start; one server started first serves them all.
+wait "$making"
+wine=$top/scripts/wine.sh
+"$wine" "$build/wine" --start-server
+trap 'kill "$makingLive" 2>/dev/null || true; "$wine" "$build/wine" --stop-server || true' EXIT
 cmake --build "$build" --parallel "$(nproc)"
-wait "$making" "$makingLive"
+wait "$makingLive"
+"$wine" "$build/wine" --stop-server || true
 trap - EXIT
 ls "$build"/orb-*-windows-x64.zip
