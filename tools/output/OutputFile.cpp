@@ -10,6 +10,32 @@
 
 TOutputFile::~TOutputFile() { Abandon(); }
 
+bool TOutputFile::Commit(std::string& Error) {
+  if (kind_ == TKind::StandardOutput) {
+    fd_ = -1;
+    return true;
+  }
+  int why = CloseFd();
+  if (why == 0 && !temp_.empty()) why = MoveTempIntoPlace();
+  if (why != 0) {
+    Error = Fail(why);
+    Abandon();
+    return false;
+  }
+  temp_.clear();
+  ReleasePlace();
+  kind_ = TKind::None;
+  return true;
+}
+
+void TOutputFile::Abandon() {
+  CloseFd();
+  if (!temp_.empty()) RemoveTemp();
+  temp_.clear();
+  ReleasePlace();
+  kind_ = TKind::None;
+}
+
 std::string TOutputFile::WriteError(int Errno) const {
   return "cannot write \"" + given_ + "\": " + std::strerror(Errno);
 }

@@ -52,7 +52,8 @@ class TOutputFile {
   int DirFd() const;
   const std::string& TempName() const { return temp_; }
   std::string TempPath() const;
-  void CloseFd();
+  // 0, or the errno of a close that failed (a late write error).
+  int CloseFd();
 
   // Writes all of Data at the end, or at Offset. False with errno set when
   // a write fails or a stop signal interrupts it.
@@ -76,6 +77,11 @@ class TOutputFile {
   // end: how many were written, or -1 with errno set.
   std::int64_t WriteSome(const void* Data, std::size_t Size, std::int64_t Offset);
   std::string Fail(int Errno) const { return WriteError(Errno); }
+  // Each system's part of publishing: the temporary file renamed over the
+  // name (0, or the errno why not) or removed, and the folder let go.
+  int MoveTempIntoPlace();
+  void RemoveTemp();
+  void ReleasePlace();
 
   std::string given_;
   std::string final_;  // the last name in the chain of links

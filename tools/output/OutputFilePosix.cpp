@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "StopSignals.h"
 
@@ -170,48 +171,25 @@ bool TOutputFile::MakeTemp(std::string& Error) {
   return Error = Fail(EEXIST), false;
 }
 
-void TOutputFile::CloseFd() {
-  if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
-  fd_ = -1;
+int TOutputFile::CloseFd() {
+  const int fd = std::exchange(fd_, -1);
+  return fd >= 0 && fd != STDOUT_FILENO && close(fd) != 0 ? errno : 0;
 }
+
+int TOutputFile::MoveTempIntoPlace() {
+  return renameat(place_.DirFd, temp_.c_str(), place_.DirFd, name_.c_str()) == 0 ? 0 : errno;
+}
+
+void TOutputFile::RemoveTemp() { unlinkat(place_.DirFd, temp_.c_str(), 0); }
+
+void TOutputFile::ReleasePlace() {
+  if (place_.DirFd >= 0) close(place_.DirFd);
+  place_.DirFd = -1;
+}
+
 
 std::int64_t TOutputFile::WriteSome(const void* Data, std::size_t Size, std::int64_t Offset) {
   return Offset < 0 ? write(fd_, Data, Size) : pwrite(fd_, Data, Size, static_cast<off_t>(Offset));
-}
-
-bool TOutputFile::Commit(std::string& Error) {
-  if (kind_ == TKind::StandardOutput) {
-    fd_ = -1;
-    return true;
-  }
-  if (fd_ >= 0 && close(fd_) != 0) {
-    fd_ = -1;
-    Error = Fail(errno);
-    Abandon();
-    return false;
-  }
-  fd_ = -1;
-  if (!temp_.empty()) {
-    if (renameat(place_.DirFd, temp_.c_str(), place_.DirFd, name_.c_str()) != 0) {
-      Error = Fail(errno);
-      Abandon();
-      return false;
-    }
-    temp_.clear();
-  }
-  if (place_.DirFd >= 0) close(place_.DirFd);
-  place_.DirFd = -1;
-  kind_ = TKind::None;
-  return true;
-}
-
-void TOutputFile::Abandon() {
-  CloseFd();
-  if (!temp_.empty()) unlinkat(place_.DirFd, temp_.c_str(), 0);
-  temp_.clear();
-  if (place_.DirFd >= 0) close(place_.DirFd);
-  place_.DirFd = -1;
-  kind_ = TKind::None;
 }
 
 std::string TOutputFile::TempPath() const { return FolderOf(final_) + temp_; }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "OutputFile.h"
 #include "StopSignals.h"
@@ -216,10 +217,21 @@ bool TOutputFile::MakeTemp(std::string& Error) {
   return Error = Fail(EEXIST), false;
 }
 
-void TOutputFile::CloseFd() {
-  if (fd_ >= 0 && fd_ != STDOUT_FILENO) _close(fd_);
-  fd_ = -1;
+int TOutputFile::CloseFd() {
+  const int fd = std::exchange(fd_, -1);
+  return fd >= 0 && fd != STDOUT_FILENO && _close(fd) != 0 ? errno : 0;
 }
+
+int TOutputFile::MoveTempIntoPlace() {
+  return MoveFileExW(Long(place_.Folder + place_.Temp).c_str(),
+                     Long(place_.Folder + place_.Name).c_str(), MOVEFILE_REPLACE_EXISTING)
+             ? 0
+             : LastErrno();
+}
+
+void TOutputFile::RemoveTemp() { DeleteFileW(Long(place_.Folder + place_.Temp).c_str()); }
+
+void TOutputFile::ReleasePlace() { place_.Temp.clear(); }
 
 // Straight through the handle: the bytes as they are (the C library's text
 // mode, standard output's by default, would put a CR before each LF), its
@@ -245,38 +257,4 @@ std::int64_t TOutputFile::WriteSome(const void* Data, std::size_t Size, std::int
   }
   if (!ok) return errno = LastErrno(), -1;
   return wrote;
-}
-
-bool TOutputFile::Commit(std::string& Error) {
-  if (kind_ == TKind::StandardOutput) {
-    fd_ = -1;
-    return true;
-  }
-  if (fd_ >= 0 && _close(fd_) != 0) {
-    fd_ = -1;
-    Error = Fail(errno);
-    Abandon();
-    return false;
-  }
-  fd_ = -1;
-  if (!place_.Temp.empty()) {
-    if (!MoveFileExW(Long(place_.Folder + place_.Temp).c_str(),
-                     Long(place_.Folder + place_.Name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      Error = Fail(LastErrno());
-      Abandon();
-      return false;
-    }
-    place_.Temp.clear();
-    temp_.clear();
-  }
-  kind_ = TKind::None;
-  return true;
-}
-
-void TOutputFile::Abandon() {
-  CloseFd();
-  if (!place_.Temp.empty()) DeleteFileW(Long(place_.Folder + place_.Temp).c_str());
-  place_.Temp.clear();
-  temp_.clear();
-  kind_ = TKind::None;
 }
