@@ -10,6 +10,24 @@
 
 TOutputFile::~TOutputFile() { Abandon(); }
 
+bool TOutputFile::Open(std::string& Error) {
+  switch (kind_) {
+    case TKind::None:
+      Error = "cannot write \"" + given_ + "\": not resolved";
+      return false;
+    case TKind::StandardOutput:
+      fd_ = STDOUT_FILENO;
+      return true;
+    case TKind::Stream:
+      return OpenStream(Error);
+    case TKind::ExistingFile:
+      return MayReplace(Error) && MakeTemp(Error);
+    case TKind::NewFile:
+      return MakeTemp(Error);
+  }
+  return false;
+}
+
 bool TOutputFile::Commit(std::string& Error) {
   if (kind_ == TKind::StandardOutput) {
     fd_ = -1;

@@ -72,6 +72,8 @@ class TOutputFile {
  private:
   enum class TKind { None, NewFile, ExistingFile, Stream, StandardOutput };
   bool OpenStream(std::string& Error);
+  // Whether an existing file may be replaced: one we may not write is not.
+  bool MayReplace(std::string& Error);
   bool MakeTemp(std::string& Error);
   // One write of up to Size bytes, at Offset or, if it is negative, at the
   // end: how many were written, or -1 with errno set.

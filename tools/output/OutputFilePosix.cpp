@@ -121,26 +121,11 @@ bool TOutputFile::SameFileAs(const TOutputFile& Other) const {
 
 int TOutputFile::DirFd() const { return place_.DirFd; }
 
-bool TOutputFile::Open(std::string& Error) {
-  switch (kind_) {
-    case TKind::None:
-      Error = "cannot write \"" + given_ + "\": not resolved";
-      return false;
-    case TKind::StandardOutput:
-      fd_ = STDOUT_FILENO;
-      return true;
-    case TKind::Stream:
-      return OpenStream(Error);
-    case TKind::ExistingFile:
-      // Like any writer that would truncate it, refuse a file we may not
-      // write, even though the folder would let us rename over it.
-      if (faccessat(place_.DirFd, name_.c_str(), W_OK, AT_EACCESS) != 0)
-        return Error = Fail(errno), false;
-      return MakeTemp(Error);
-    case TKind::NewFile:
-      return MakeTemp(Error);
-  }
-  return false;
+// Like any writer that would truncate it, refuse a file we may not write,
+// even though the folder would let us rename over it.
+bool TOutputFile::MayReplace(std::string& Error) {
+  if (faccessat(place_.DirFd, name_.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return Error = Fail(errno), false;
 }
 
 bool TOutputFile::OpenStream(std::string& Error) {

@@ -156,23 +156,9 @@ int TOutputFile::DirFd() const { return -1; }
 
 std::string TOutputFile::TempPath() const { return Narrow(place_.Folder + place_.Temp, kUtf8CodePage); }
 
-bool TOutputFile::Open(std::string& Error) {
-  switch (kind_) {
-    case TKind::None:
-      Error = "cannot write \"" + given_ + "\": not resolved";
-      return false;
-    case TKind::StandardOutput:
-      fd_ = STDOUT_FILENO;
-      return true;
-    case TKind::Stream:
-      return OpenStream(Error);
-    case TKind::ExistingFile:
-      if (place_.ReadOnly) return Error = Fail(EACCES), false;
-      return MakeTemp(Error);
-    case TKind::NewFile:
-      return MakeTemp(Error);
-  }
-  return false;
+bool TOutputFile::MayReplace(std::string& Error) {
+  if (!place_.ReadOnly) return true;
+  return Error = Fail(EACCES), false;
 }
 
 // A pipe whose every instance is taken is waited for, a while at a time, so
