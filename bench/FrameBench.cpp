@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "RatioTable.h"
-#include "ScaleBench.h"
-#include "ShowPoint.h"
+#include "bench/RatioTable.h"
+#include "bench/ScaleBench.h"
+#include "bench/ShowPoint.h"
 #include "geometry/Morph.h"
-#include "midas/MidasOutput.h"
+#include "platform/midas/MidasOutput.h"
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"
 #include "raster/Palette.h"
@@ -24,8 +24,8 @@
 #include "raster/Wireframe.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 
 namespace {
 // Where the bench starts the next tick: planes early on, spheres with

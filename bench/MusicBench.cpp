@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "TestModules.h"
-#include "midas/Midas.h"
-#include "midas/MidasOutput.h"
+#include "tests/music/TestModules.h"
+#include "platform/midas/Midas.h"
+#include "platform/midas/MidasOutput.h"
 
 namespace {
 constexpr std::size_t kTickFrames = kMusicRate / 100;

@@ -1,4 +1,4 @@
-#include "RatioTable.h"
+#include "bench/RatioTable.h"
 
 #include <cstdio>
 

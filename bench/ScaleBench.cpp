@@ -5,14 +5,14 @@
 // has no scaled blit out of an indexed surface into another format ("Blit
 // combination not supported"), so its way is the palette blit at 640x480,
 // then SDL_BlitScaled, which stretches within one format.
-#include "ScaleBench.h"
+#include "bench/ScaleBench.h"
 
 #include <SDL.h>
 
 #include <cstring>
 #include <string>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 #include "raster/FrameBuffers.h"
 
 namespace {

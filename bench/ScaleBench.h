@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
-#include "RatioTable.h"
-#include "ShowPoint.h"
+#include "bench/RatioTable.h"
+#include "bench/ShowPoint.h"
 
 // Point must outlive the benchmarks' run.
 void RegisterScaleBenchmarks(const TShowPoint& Point, std::vector<TRatioRow>& Rows);

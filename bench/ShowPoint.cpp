@@ -1,4 +1,4 @@
-#include "ShowPoint.h"
+#include "bench/ShowPoint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "raster/FrameBuffers.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 #include "shell/Program.h"
 
 void TShowPoint::Take() {

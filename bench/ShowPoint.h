@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/PointGrid.h"
-#include "win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 struct TShowPoint {
   std::int64_t Tick = 0;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "FrameQuality.h"
+#include "tests/capture/FrameQuality.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

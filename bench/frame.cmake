@@ -6,6 +6,5 @@ add_executable(orb-bench
   ${CMAKE_CURRENT_LIST_DIR}/ShowPoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScaleBench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RatioTable.cpp)
-target_include_directories(orb-bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(orb-bench PRIVATE orb_shell orb_vcl benchmark::benchmark PkgConfig::SDL2)
 set_target_properties(orb-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 
 constexpr int kGlowStep = 48;
 constexpr int kGlowCap = 255;

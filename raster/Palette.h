@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 
 // Entry i := red 0, green i, blue 0; the reserved bytes are not written.
 void InitGreenPalette(TFastDIB& DIB);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 
 // TrailDIB pixel (x, y) := ScreenDIB pixel ((3x) mod 640, (3y) mod 480) / 2.
 void BuildTrail();

@@ -2,7 +2,7 @@
 #pragma once
 #include <array>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 #include "geometry/PointGrid.h"
 
 // One line of a mesh, from one grid point to another (grid indices). Which

@@ -11,10 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 edges=$(git ls-files -- '*.h' '*.cpp' | while read -r file; do
   from=${file%%/*}
-  # Headers are named from the top (shell/Unit1.h) or from platform/ (vcl/Forms.h).
+  # Headers are named from the top (shell/Unit1.h, platform/vcl/Forms.h).
   sed -n 's|^#include "\([a-z0-9]*\)/.*"|\1|p' "$file" | while read -r to; do
-    case $to in vcl | fastdib | midas | win32) to=platform ;; esac
-    [[ -d "$to" && "$to" != "$from" ]] && echo "$from -> $to"
+    if [[ -d "$to" && "$to" != "$from" ]]; then echo "$from -> $to"; fi
   done
 done | sort | uniq -c | awk '{ printf "%s %s %s (%d)\n", $2, $3, $4, $1 }')
 if [[ "${1:-}" != "--check" ]]; then

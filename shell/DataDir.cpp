@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "shell/Unit1.h"
-#include "vcl/System.h"
+#include "platform/vcl/System.h"
 
 namespace fs = std::filesystem;
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Icon.h"
-#include "midas/MidasOutput.h"
-#include "midas/MidasSdl.h"
+#include "tools/icon/Icon.h"
+#include "platform/midas/MidasOutput.h"
+#include "platform/midas/MidasSdl.h"
 #include "shell/DataDir.h"
 #include "shell/OrbOptions.h"
 #include "shell/Program.h"
 #include "shell/Version.h"
 #include "show/StageScript.h"
-#include "vcl/Live.h"
-#include "vcl/System.h"
+#include "platform/vcl/Live.h"
+#include "platform/vcl/System.h"
 
 int main(int argc, char** argv) {
   std::string error;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "vcl/Live.h"
+#include "platform/vcl/Live.h"
 
 struct TOrbOptions {
   bool Help = false;

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "midas/MidasSdl.h"
+#include "platform/midas/MidasSdl.h"
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "show/StageScript.h"
-#include "vcl/LiveWeb.h"
-#include "vcl/System.h"
+#include "platform/vcl/LiveWeb.h"
+#include "platform/vcl/System.h"
 
 namespace {
 int RunShow() {

@@ -1,7 +1,7 @@
 #include "shell/Program.h"
 
 #include "shell/Unit1.h"
-#include "vcl/Forms.h"
+#include "platform/vcl/Forms.h"
 
 void OrbProgram() {
   Application->Initialize();

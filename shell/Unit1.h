@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "midas/Midas.h"
+#include "platform/midas/Midas.h"
 #include "show/StageScript.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 
 class TForm1 : public TForm {
  public:

@@ -3,9 +3,9 @@
 #include "geometry/Morph.h"
 #include "geometry/PointGrid.h"
 #include "show/ShowState.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/System.h"
-#include "win32/Win32.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/System.h"
+#include "platform/win32/Win32.h"
 
 TImage* ClosingImage = nullptr;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "PlainRaster.h"
-#include "PlainShow.h"
+#include "bench/plain/PlainRaster.h"
+#include "bench/plain/PlainShow.h"
 
 namespace {
 constexpr const char* kUsage =

@@ -1,4 +1,4 @@
-#include "PlainGeometry.h"
+#include "bench/plain/PlainGeometry.h"
 
 #include <cmath>
 

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <vector>
 
-#include "PlainShow.h"
-#include "vcl/LiveTickLog.h"
+#include "bench/plain/PlainShow.h"
+#include "platform/vcl/LiveTickLog.h"
 
 namespace {
 constexpr int kTickMs = 10;

@@ -1,9 +1,9 @@
-#include "PlainRaster.h"
+#include "bench/plain/PlainRaster.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "PlainGeometry.h"
+#include "bench/plain/PlainGeometry.h"
 
 namespace {
 int Sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "PlainShow.h"
+#include "bench/plain/PlainShow.h"
 
 // From (X1, Y1) to (X2, Y2), both ends inside the frame: each pixel the
 // stepping visits gains 48, capped at 255.

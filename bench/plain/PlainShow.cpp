@@ -1,7 +1,7 @@
-#include "PlainShow.h"
+#include "bench/plain/PlainShow.h"
 
-#include "PlainGeometry.h"
-#include "PlainRaster.h"
+#include "bench/plain/PlainGeometry.h"
+#include "bench/plain/PlainRaster.h"
 
 void PlainStart(TPlainShow& Show) {
   Show = TPlainShow{};

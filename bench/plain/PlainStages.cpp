@@ -2,7 +2,7 @@
 // spins of both objects, the tint and the cross-links.
 #include <optional>
 
-#include "PlainShow.h"
+#include "bench/plain/PlainShow.h"
 
 namespace {
 using TMake = void (*)(TPointGrid&);

@@ -1,4 +1,4 @@
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 
 #include <cstring>
 #include <new>

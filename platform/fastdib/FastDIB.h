@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 class TFastDIB {
  public:

@@ -1,4 +1,4 @@
-#include "midas/AlsaNoise.h"
+#include "platform/midas/AlsaNoise.h"
 
 #if defined(__linux__)
 #include <dlfcn.h>

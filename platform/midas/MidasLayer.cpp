@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "midas/Midas.h"
-#include "midas/MidasDevice.h"
-#include "midas/MidasOutput.h"
-#include "midas/ModuleFile.h"
-#include "midas/ModuleRender.h"
-#include "win32/ProgramName.h"
+#include "platform/midas/Midas.h"
+#include "platform/midas/MidasDevice.h"
+#include "platform/midas/MidasOutput.h"
+#include "platform/midas/ModuleFile.h"
+#include "platform/midas/ModuleRender.h"
+#include "platform/os/ProgramName.h"
 
 namespace {
 // About 10 ms a buffer: the music starts at once and a stop is quick.

@@ -1,12 +1,12 @@
-#include "midas/MidasSdl.h"
+#include "platform/midas/MidasSdl.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 
-#include "midas/AlsaNoise.h"
-#include "midas/MidasOutput.h"
-#include "win32/ProgramName.h"
+#include "platform/midas/AlsaNoise.h"
+#include "platform/midas/MidasOutput.h"
+#include "platform/os/ProgramName.h"
 
 namespace {
 struct TSdlAudio {

@@ -1,5 +1,5 @@
 // The SDL2 audio device for the music layer.
 #pragma once
-#include "midas/MidasDevice.h"
+#include "platform/midas/MidasDevice.h"
 
 extern const TMidasDevice kSdlMidasDevice;

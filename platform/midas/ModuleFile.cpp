@@ -1,9 +1,9 @@
-#include "midas/ModuleFile.h"
+#include "platform/midas/ModuleFile.h"
 
 #include <cstring>
 
-#include "win32/LittleEndian.h"
-#include "win32/WholeFile.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/WholeFile.h"
 
 bool ReadModuleFile(const char* Path, std::vector<std::uint8_t>& Bytes, std::string& Why) {
   Bytes.clear();

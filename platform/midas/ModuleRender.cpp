@@ -1,10 +1,10 @@
-#include "midas/ModuleRender.h"
+#include "platform/midas/ModuleRender.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 
-#include "midas/MidasOutput.h"
+#include "platform/midas/MidasOutput.h"
 
 openmpt_module* OpenModule(const std::vector<std::uint8_t>& Bytes) {
   if (Bytes.empty()) return nullptr;

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "vcl/Graphics.h"
-#include "win32/Win32.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/win32/Win32.h"
 
 class TApplication;
 

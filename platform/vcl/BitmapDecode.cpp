@@ -1,12 +1,12 @@
 // Windows bitmap decoding. All arithmetic on what the file declares is done
 // in 64 bits after the value has been range-checked, so no header can make a
 // size wrap round; every read is inside the buffer the caller gave.
-#include "vcl/BitmapDecode.h"
+#include "platform/vcl/BitmapDecode.h"
 
 #include <array>
 #include <vector>
 
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 constexpr std::size_t kFileHeaderSize = 14;

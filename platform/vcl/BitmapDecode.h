@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "vcl/Graphics.h"
+#include "platform/vcl/Graphics.h"
 
 // Largest side, in pixels, that a bitmap file may declare.
 constexpr int kMaxBitmapSide = 16384;

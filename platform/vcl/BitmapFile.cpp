@@ -2,9 +2,9 @@
 // cap, and decoded from there.
 #include <vector>
 
-#include "vcl/BitmapDecode.h"
-#include "vcl/Graphics.h"
-#include "win32/WholeFile.h"
+#include "platform/vcl/BitmapDecode.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/os/WholeFile.h"
 
 namespace {
 // The largest picture at 32 bits per pixel, with room for the largest

@@ -1,4 +1,4 @@
-#include "vcl/Classes.h"
+#include "platform/vcl/Classes.h"
 
 #include <algorithm>
 

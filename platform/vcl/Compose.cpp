@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "vcl/Backend.h"
+#include "platform/vcl/Backend.h"
 
 void ComposeWindow(std::uint32_t* Pixels, int Width, int Height, int Pitch,
                    const TBitmap* Picture, TColor Background) {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "vcl/Backend.h"
+#include "platform/vcl/Backend.h"
 
 TPlacement PlaceForm(int WindowWidth, int WindowHeight, int FormWidth, int FormHeight,
                      int FixedScale) {

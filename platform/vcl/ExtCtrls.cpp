@@ -1,8 +1,8 @@
-#include "vcl/ExtCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 
 #include <memory>
 
-#include "vcl/Forms.h"
+#include "platform/vcl/Forms.h"
 
 TImage::TImage(TComponent* AOwner)
     : TComponent(AOwner), parent_(dynamic_cast<TForm*>(AOwner)) {}

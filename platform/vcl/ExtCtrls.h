@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "vcl/Classes.h"
-#include "vcl/Graphics.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Graphics.h"
 
 class TForm;
 

@@ -1,10 +1,10 @@
-#include "vcl/Forms.h"
+#include "platform/vcl/Forms.h"
 
 #include <algorithm>
 
-#include "vcl/Backend.h"
-#include "vcl/System.h"
-#include "win32/ProgramName.h"
+#include "platform/vcl/Backend.h"
+#include "platform/vcl/System.h"
+#include "platform/os/ProgramName.h"
 
 TApplication* Application = nullptr;
 

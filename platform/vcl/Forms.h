@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Classes.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Graphics.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
 
 class TBackend;
 

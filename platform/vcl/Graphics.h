@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Classes.h"
-#include "win32/Win32.h"
+#include "platform/vcl/Classes.h"
+#include "platform/win32/Win32.h"
 
 // A colour as 0x00RRGGBB.
 using TColor = std::uint32_t;

@@ -1,8 +1,8 @@
-#include "vcl/Headless.h"
+#include "platform/vcl/Headless.h"
 
 #include <cstdio>
 
-#include "vcl/Forms.h"
+#include "platform/vcl/Forms.h"
 
 void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
   if (Desc.Width <= 0 || Desc.Height <= 0)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Backend.h"
+#include "platform/vcl/Backend.h"
 
 class THeadlessBackend : public TBackend {
  public:

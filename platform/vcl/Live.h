@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Backend.h"
+#include "platform/vcl/Backend.h"
 
 // Lines for the opt-in tick log, asked for once the window has been
 // destroyed (so after the form's OnDestroy has run), or when the backend

@@ -1,4 +1,4 @@
-#include "vcl/LiveReport.h"
+#include "platform/vcl/LiveReport.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "vcl/LiveX11.h"
+#include "platform/vcl/LiveX11.h"
 
 namespace {
 // How often the show looks at the box and at its own event queue while the

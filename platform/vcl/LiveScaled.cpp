@@ -1,4 +1,4 @@
-#include "vcl/LiveScaled.h"
+#include "platform/vcl/LiveScaled.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "vcl/Backend.h"
-#include "vcl/LiveSurface.h"
+#include "platform/vcl/Backend.h"
+#include "platform/vcl/LiveSurface.h"
 
 class TScaledView {
  public:

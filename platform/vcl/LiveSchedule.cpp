@@ -1,4 +1,4 @@
-#include "vcl/LiveSchedule.h"
+#include "platform/vcl/LiveSchedule.h"
 
 namespace {
 // What is left for the exact sleep at most. Within it an event waits for

@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "vcl/Forms.h"
-#include "vcl/Live.h"
-#include "vcl/LiveReport.h"
-#include "vcl/LiveScaled.h"
-#include "vcl/LiveSchedule.h"
-#include "vcl/LiveSystem.h"
-#include "vcl/LiveTickLog.h"
-#include "vcl/LiveX11.h"
-#include "vcl/PollPacer.h"
-#include "vcl/System.h"
-#include "vcl/TimerGrid.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Live.h"
+#include "platform/vcl/LiveReport.h"
+#include "platform/vcl/LiveScaled.h"
+#include "platform/vcl/LiveSchedule.h"
+#include "platform/vcl/LiveSystem.h"
+#include "platform/vcl/LiveTickLog.h"
+#include "platform/vcl/LiveX11.h"
+#include "platform/vcl/PollPacer.h"
+#include "platform/vcl/System.h"
+#include "platform/vcl/TimerGrid.h"
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;

@@ -1,4 +1,4 @@
-#include "vcl/LiveSurface.h"
+#include "platform/vcl/LiveSurface.h"
 
 #include <cstdio>
 

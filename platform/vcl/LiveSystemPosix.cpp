@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "vcl/LiveSystem.h"
+#include "platform/vcl/LiveSystem.h"
 
 void HoldEndSignals(bool Hold) {
   sigset_t set;

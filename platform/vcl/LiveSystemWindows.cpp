@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "vcl/LiveSystem.h"
+#include "platform/vcl/LiveSystem.h"
 
 void HoldEndSignals(bool) {}
 void TakeHangUp(bool) {}

@@ -1,4 +1,4 @@
-#include "vcl/LiveTickLog.h"
+#include "platform/vcl/LiveTickLog.h"
 
 #include <cerrno>
 #include <cstdlib>

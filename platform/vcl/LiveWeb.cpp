@@ -1,4 +1,4 @@
-#include "vcl/LiveWeb.h"
+#include "platform/vcl/LiveWeb.h"
 
 #include <emscripten.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "vcl/Forms.h"
-#include "vcl/PollPacer.h"
-#include "vcl/TimerGrid.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/PollPacer.h"
+#include "platform/vcl/TimerGrid.h"
 
 namespace {
 // The canvas takes RGBA bytes; the window's picture is 0x00RRGGBB words.

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "vcl/Backend.h"
+#include "platform/vcl/Backend.h"
 
 struct TWebDisplay {
   // The first PacedPolls message polls take PacedPollSeconds together, as

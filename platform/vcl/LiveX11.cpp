@@ -1,4 +1,4 @@
-#include "vcl/LiveX11.h"
+#include "platform/vcl/LiveX11.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>

@@ -2,7 +2,7 @@
 #pragma once
 #include <SDL.h>
 
-#include "vcl/Graphics.h"
+#include "platform/vcl/Graphics.h"
 
 // Has the X server fill the window with Color itself wherever the window has
 // nothing to show, from the moment it is mapped: so the window never shows

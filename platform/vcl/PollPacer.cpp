@@ -1,4 +1,4 @@
-#include "vcl/PollPacer.h"
+#include "platform/vcl/PollPacer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,10 @@
-#include "vcl/System.h"
+#include "platform/vcl/System.h"
 
 #include <exception>
 
-#include "vcl/Backend.h"
-#include "vcl/Forms.h"
+#include "platform/os/ProgramFile.h"
+#include "platform/vcl/Backend.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 bool PollApplicationQueue(MSG& msg) {
@@ -30,3 +31,5 @@ int RunProgram(TBackend& Backend, const std::function<void()>& Body) {
   SetMessagePoll(nullptr);
   return code;
 }
+
+std::string ModuleFileName() { return ProgramFilePath(); }

@@ -1,9 +1,9 @@
-#include "vcl/TimerGrid.h"
+#include "platform/vcl/TimerGrid.h"
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
-#include "vcl/LiveSchedule.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/LiveSchedule.h"
 
 void TTimerGrid::Sync(const TApplication& App, std::int64_t Now) {
   const std::vector<TTimer*>& timers = App.Timers();

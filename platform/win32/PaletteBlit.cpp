@@ -1,4 +1,4 @@
-#include "win32/PaletteBlit.h"
+#include "platform/win32/PaletteBlit.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace {
 TMessagePoll g_poll = nullptr;

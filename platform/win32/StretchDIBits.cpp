@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "win32/PaletteBlit.h"
-#include "win32/Win32.h"
+#include "platform/win32/PaletteBlit.h"
+#include "platform/win32/Win32.h"
 
 namespace {
 // Each source row is looked up once into the first of its Scale device rows,

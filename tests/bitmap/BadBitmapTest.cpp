@@ -8,9 +8,9 @@
 #include <fstream>
 #include <functional>
 
-#include "BmpWriter.h"
-#include "vcl/BitmapDecode.h"
-#include "TestDirs.h"
+#include "tests/bitmap/BmpWriter.h"
+#include "platform/vcl/BitmapDecode.h"
+#include "tests/TestDirs.h"
 
 namespace {
 // Offsets in a file with an info header.

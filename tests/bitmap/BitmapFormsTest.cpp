@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "BmpWriter.h"
-#include "SdlReference.h"
-#include "vcl/BitmapDecode.h"
+#include "tests/bitmap/BmpWriter.h"
+#include "tests/bitmap/SdlReference.h"
+#include "platform/vcl/BitmapDecode.h"
 
 namespace {
 // Odd width: every depth needs row padding.

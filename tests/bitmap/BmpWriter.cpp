@@ -1,6 +1,6 @@
-#include "BmpWriter.h"
+#include "tests/bitmap/BmpWriter.h"
 
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BmpWriter.h"
+#include "tests/bitmap/BmpWriter.h"
 #include "shell/Unit1.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 #include "shell/Program.h"
-#include "TestDirs.h"
+#include "tests/TestDirs.h"
 
 namespace {
 std::filesystem::path FreshDir(const std::string& name) {

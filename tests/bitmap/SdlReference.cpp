@@ -1,4 +1,4 @@
-#include "SdlReference.h"
+#include "tests/bitmap/SdlReference.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
-#include "CaptureRun.h"
-#include "TestDirs.h"
+#include "tests/capture/CaptureRun.h"
+#include "tests/TestDirs.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "../music/TestModules.h"
+#include "tests/music/TestModules.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "CaptureRun.h"
+#include "tests/capture/CaptureRun.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

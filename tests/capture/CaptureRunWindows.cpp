@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "CaptureRun.h"
-#include "win32/QuoteArgument.h"
-#include "win32/WideText.h"
+#include "tests/capture/CaptureRun.h"
+#include "platform/os/QuoteArgument.h"
+#include "platform/os/WideText.h"
 
 namespace {
 // This process's environment with the entries given put in their names'

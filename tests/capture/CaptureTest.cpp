@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../music/TestModules.h"
-#include "CaptureRun.h"
+#include "tests/music/TestModules.h"
+#include "tests/capture/CaptureRun.h"
 #include "shell/Unit1.h"
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "CaptureRun.h"
+#include "tests/capture/CaptureRun.h"
 
 namespace {
 constexpr int kTicks = 30;

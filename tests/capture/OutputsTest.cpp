@@ -20,9 +20,9 @@
 #include <functional>
 #include <thread>
 
-#include "../music/TestModules.h"
-#include "CaptureRun.h"
-#include "win32/LittleEndian.h"
+#include "tests/music/TestModules.h"
+#include "tests/capture/CaptureRun.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include <functional>
 #include <thread>
 
-#include "CaptureRun.h"
-#include "win32/LittleEndian.h"
-#include "win32/WideText.h"
+#include "tests/capture/CaptureRun.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/WideText.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "Rgb24.h"
+#include "tools/capture/Rgb24.h"
 
 namespace {
 // Every length around the four-pixel groups, with a guard byte after the

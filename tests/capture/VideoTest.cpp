@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../music/TestModules.h"
-#include "CaptureRun.h"
-#include "FrameQuality.h"
+#include "tests/music/TestModules.h"
+#include "tests/capture/CaptureRun.h"
+#include "tests/capture/FrameQuality.h"
 #include "shell/Unit1.h"
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 namespace fs = std::filesystem;

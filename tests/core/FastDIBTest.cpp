@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FrameFixture.h"
-#include "vcl/Graphics.h"
+#include "tests/core/FrameFixture.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 TEST(TFastDIB, RowComesBeforeColumn) {

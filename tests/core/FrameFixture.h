@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 #include "raster/FrameBuffers.h"
 
 struct Frame {

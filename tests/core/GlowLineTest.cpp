@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "FrameFixture.h"
+#include "tests/core/FrameFixture.h"
 #include "raster/GlowLine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vcl/Headless.h"
+#include "platform/vcl/Headless.h"
 
 namespace {
 constexpr int kWidth = 64, kHeight = 48;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ShowFixture.h"
-#include "fastdib/FastDIB.h"
+#include "tests/core/ShowFixture.h"
+#include "platform/fastdib/FastDIB.h"
 #include "raster/FrameBuffers.h"
-#include "midas/MidasOutput.h"
+#include "platform/midas/MidasOutput.h"
 #include "shell/Program.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 
 namespace {
 constexpr int kW = 64, kH = 48;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ShowFixture.h"
+#include "tests/core/ShowFixture.h"
 #include "geometry/Morph.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "FrameFixture.h"
+#include "tests/core/FrameFixture.h"
 #include "raster/Palette.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "vcl/Graphics.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 constexpr int kW = 8, kH = 4, kCount = kW * kH;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ShowFixture.h"
-#include "vcl/Backend.h"
-#include "win32/Win32.h"
+#include "tests/core/ShowFixture.h"
+#include "platform/vcl/Backend.h"
+#include "platform/win32/Win32.h"
 
 namespace {
 constexpr int kFormW = 640, kFormH = 480;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ShowFixture.h"
+#include "tests/core/ShowFixture.h"
 #include "geometry/PointGrid.h"
 
 namespace {

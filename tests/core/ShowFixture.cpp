@@ -1,4 +1,4 @@
-#include "ShowFixture.h"
+#include "tests/core/ShowFixture.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "geometry/Morph.h"
-#include "midas/MidasOutput.h"
+#include "platform/midas/MidasOutput.h"
 #include "raster/FrameBuffers.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
-#include "vcl/System.h"
+#include "platform/vcl/System.h"
 #include "shell/Program.h"
-#include "TestDirs.h"
+#include "tests/TestDirs.h"
 
 void ResetShowToProgramStart() {
   delete ScreenDIB;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geometry/PointGrid.h"
-#include "vcl/Headless.h"
+#include "platform/vcl/Headless.h"
 
 inline std::ostream& operator<<(std::ostream& os, const TPoint3D& p) {
   return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ShowFixture.h"
+#include "tests/core/ShowFixture.h"
 #include "geometry/Morph.h"
 #include "show/ShowState.h"
 #include "show/StageScript.h"

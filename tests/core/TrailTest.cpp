@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "FrameFixture.h"
+#include "tests/core/FrameFixture.h"
 #include "raster/Trail.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <map>
 
-#include "ShowFixture.h"
+#include "tests/core/ShowFixture.h"
 #include "geometry/Morph.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
-#include "vcl/Graphics.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "FrameFixture.h"
-#include "ShowFixture.h"
+#include "tests/core/FrameFixture.h"
+#include "tests/core/ShowFixture.h"
 #include "geometry/Morph.h"
 #include "raster/Wireframe.h"
 #include "show/ShowState.h"

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "BitmapWriter.h"
-#include "TempDir.h"
-#include "vcl/Graphics.h"
+#include "tools/endpicture/BitmapWriter.h"
+#include "tests/endpicture/TempDir.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "BitmapWriter.h"
-#include "CaptionFont.h"
-#include "EndPicture.h"
-#include "TempDir.h"
-#include "vcl/Graphics.h"
+#include "tools/endpicture/BitmapWriter.h"
+#include "tools/endpicture/CaptionFont.h"
+#include "tools/endpicture/EndPicture.h"
+#include "tests/endpicture/TempDir.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 std::uint32_t ColourOf(const TFastDIB& dib, int v) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "vcl/BitmapDecode.h"
+#include "platform/vcl/BitmapDecode.h"
 
 namespace {
 // Keeps each run small; the limit's own checks are the same at any value.

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "midas/MidasOutput.h"
-#include "midas/ModuleFile.h"
-#include "midas/ModuleRender.h"
+#include "platform/midas/MidasOutput.h"
+#include "platform/midas/ModuleFile.h"
+#include "platform/midas/ModuleRender.h"
 
 namespace {
 // What the sound device asks for at a time, and how much of the song each

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/music/TestModules.h"
-#include "Tune.h"
-#include "XmWriter.h"
+#include "tools/xmwriter/Tune.h"
+#include "tools/xmwriter/XmWriter.h"
 
 namespace {
 using namespace orb::xm;

@@ -4,7 +4,7 @@ orb_fuzz_target(bitmap
   ${ORB_TOP}/platform/vcl/BitmapDecode.cpp
   ${ORB_TOP}/platform/vcl/Graphics.cpp
   ${ORB_TOP}/platform/vcl/BitmapFile.cpp
-  ${ORB_TOP}/platform/win32/WholeFile.cpp)
+  ${ORB_TOP}/platform/os/WholeFile.cpp)
 orb_fuzz_seeds(bitmap
   ${CMAKE_CURRENT_LIST_DIR}/BitmapSeeds.cpp
   ${ORB_TOP}/tests/bitmap/BmpWriter.cpp)

@@ -6,7 +6,7 @@ orb_fuzz_target(music
   ${CMAKE_CURRENT_LIST_DIR}/FuzzModule.cpp
   ${ORB_TOP}/platform/midas/ModuleFile.cpp
   ${ORB_TOP}/platform/midas/ModuleRender.cpp
-  ${ORB_TOP}/platform/win32/WholeFile.cpp)
+  ${ORB_TOP}/platform/os/WholeFile.cpp)
 target_link_libraries(fuzz_music PRIVATE PkgConfig::OPENMPT)
 orb_fuzz_seeds(music
   ${CMAKE_CURRENT_LIST_DIR}/ModuleSeeds.cpp
@@ -15,4 +15,3 @@ orb_fuzz_seeds(music
   ${ORB_TOP}/tools/xmwriter/NoteText.cpp
   ${ORB_TOP}/tools/xmwriter/Synth.cpp
   ${ORB_TOP}/tools/xmwriter/Tune.cpp)
-target_include_directories(seeds_music PRIVATE ${ORB_TOP}/tools/xmwriter)

@@ -3,10 +3,10 @@
 #include <random>
 #include <vector>
 
-#include "Reference.h"
+#include "tests/kernels/Reference.h"
 #include "raster/FrameBuffers.h"
-#include "win32/PaletteBlit.h"
-#include "win32/Win32.h"
+#include "platform/win32/PaletteBlit.h"
+#include "platform/win32/Win32.h"
 
 namespace {
 TEST(BlitKernel, PairsMatchThePlainRowAtEveryLengthAndAlignment) {

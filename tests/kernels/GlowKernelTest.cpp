@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Reference.h"
+#include "tests/kernels/Reference.h"
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Reference.h"
+#include "tests/kernels/Reference.h"
 #include "geometry/Morph.h"
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"
@@ -11,8 +11,8 @@
 #include "raster/Wireframe.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 #include "shell/Program.h"
 
 namespace {

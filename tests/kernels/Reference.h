@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 
-#include "fastdib/FastDIB.h"
-#include "win32/Win32.h"
+#include "platform/fastdib/FastDIB.h"
+#include "platform/win32/Win32.h"
 
 // Trail pixel (x, y) := Screen pixel ((3x) mod 640, (3y) mod 480) >> 1.
 void ReferenceTrail(const TFastDIB& Screen, TFastDIB& Trail);

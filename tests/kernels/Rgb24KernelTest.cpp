@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Rgb24.h"
+#include "tools/capture/Rgb24.h"
 #include "raster/FrameBuffers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Reference.h"
+#include "tests/kernels/Reference.h"
 #include "raster/FrameBuffers.h"
 #include "raster/Trail.h"
 

@@ -26,8 +26,8 @@
 #include <thread>
 #include <utility>
 
-#include "XServer.h"
-#include "ShowMusicCalls.h"
+#include "tests/live/XServer.h"
+#include "tests/music/ShowMusicCalls.h"
 #include "shell/Unit1.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <thread>
 
-#include "XServer.h"
+#include "tests/live/XServer.h"
 #include "shell/Unit1.h"
 
 namespace {

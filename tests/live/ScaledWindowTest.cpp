@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-#include "XServer.h"
+#include "tests/live/XServer.h"
 
 namespace {
 constexpr int kWidth = 640, kHeight = 480;

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "vcl/LiveSchedule.h"
-#include "vcl/LiveSystem.h"
-#include "vcl/PollPacer.h"
+#include "platform/vcl/LiveSchedule.h"
+#include "platform/vcl/LiveSystem.h"
+#include "platform/vcl/PollPacer.h"
 
 namespace {
 constexpr std::int64_t kMs = kNanosPerMilli;

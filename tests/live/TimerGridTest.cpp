@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "vcl/Forms.h"
-#include "vcl/Headless.h"
-#include "vcl/LiveSchedule.h"
-#include "vcl/TimerGrid.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/LiveSchedule.h"
+#include "platform/vcl/TimerGrid.h"
 
 namespace {
 constexpr std::int64_t kMs = kNanosPerMilli;

@@ -1,4 +1,4 @@
-#include "XServer.h"
+#include "tests/live/XServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -7,7 +7,7 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "ShowFixture.h"
+#include "tests/core/ShowFixture.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
 

@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "TestModules.h"
-#include "midas/Midas.h"
-#include "midas/MidasOutput.h"
-#include "midas/MidasSdl.h"
+#include "tests/music/TestModules.h"
+#include "platform/midas/Midas.h"
+#include "platform/midas/MidasOutput.h"
+#include "platform/midas/MidasSdl.h"
 #include "shell/Unit1.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 #include "shell/Program.h"
-#include "ShowMusicCalls.h"
-#include "TestDirs.h"
+#include "tests/music/ShowMusicCalls.h"
+#include "tests/TestDirs.h"
 
 namespace {
 constexpr std::size_t kBlock = kMusicRate / 100;  // 10 ms

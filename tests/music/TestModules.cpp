@@ -1,9 +1,9 @@
-#include "TestModules.h"
+#include "tests/music/TestModules.h"
 
 #include <cstring>
 #include <fstream>
 
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 void Put(std::vector<std::uint8_t>& b, std::size_t at, const char* text) {

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "OutputFile.h"
-#include "RawWriter.h"
-#include "TestDirs.h"
+#include "tools/output/OutputFile.h"
+#include "tools/capture/RawWriter.h"
+#include "tests/TestDirs.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Tune.h"
-#include "XmBytes.h"
-#include "XmWriter.h"
+#include "tools/xmwriter/Tune.h"
+#include "tests/xmwriter/XmBytes.h"
+#include "tools/xmwriter/XmWriter.h"
 
 namespace orb::xm {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace orb::xm::test {
 

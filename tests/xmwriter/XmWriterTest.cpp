@@ -1,11 +1,11 @@
-#include "XmWriter.h"
+#include "tools/xmwriter/XmWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
-#include "XmBytes.h"
+#include "tests/xmwriter/XmBytes.h"
 
 namespace orb::xm {
 namespace {

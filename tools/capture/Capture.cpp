@@ -12,24 +12,24 @@
 #include <cstring>
 #include <string>
 
-#include "CaptureOptions.h"
-#include "Cores.h"
-#include "OutputFile.h"
-#include "Progress.h"
-#include "RawWriter.h"
-#include "StopSignals.h"
-#include "Terminal.h"
-#include "Timeline.h"
-#include "VideoEncoder.h"
-#include "WavWriter.h"
-#include "midas/MidasOutput.h"
+#include "tools/capture/CaptureOptions.h"
+#include "tools/capture/Cores.h"
+#include "tools/output/OutputFile.h"
+#include "tools/capture/Progress.h"
+#include "tools/capture/RawWriter.h"
+#include "tools/output/StopSignals.h"
+#include "tools/output/Terminal.h"
+#include "tools/capture/Timeline.h"
+#include "tools/capture/VideoEncoder.h"
+#include "tools/capture/WavWriter.h"
+#include "platform/midas/MidasOutput.h"
 #include "raster/FrameBuffers.h"
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "shell/Unit1.h"
 #include "shell/Version.h"
-#include "vcl/Headless.h"
-#include "vcl/System.h"
+#include "platform/vcl/Headless.h"
+#include "platform/vcl/System.h"
 
 namespace {
 constexpr int kUsageExitCode = 2;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "VideoSettings.h"
+#include "tools/capture/VideoSettings.h"
 #include "shell/Unit1.h"
 
 struct TCaptureOptions {

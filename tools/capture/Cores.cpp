@@ -1,4 +1,4 @@
-#include "Cores.h"
+#include "tools/capture/Cores.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "Progress.h"
+#include "tools/capture/Progress.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Terminal.h"
+#include "tools/output/Terminal.h"
 
 namespace {
 constexpr int kBarWidth = 40;

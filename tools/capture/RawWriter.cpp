@@ -1,11 +1,11 @@
-#include "RawWriter.h"
+#include "tools/capture/RawWriter.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "Rgb24.h"
-#include "StopSignals.h"
+#include "tools/capture/Rgb24.h"
+#include "tools/output/StopSignals.h"
 
 namespace {
 // Places for frames on their way: one being drawn, one for each worker and

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "OutputFile.h"
+#include "tools/output/OutputFile.h"
 
 class TRawWriter {
  public:

@@ -1,4 +1,4 @@
-#include "Rgb24.h"
+#include "tools/capture/Rgb24.h"
 
 #include <cstring>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "Timeline.h"
+#include "tools/capture/Timeline.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "midas/MidasOutput.h"
+#include "platform/midas/MidasOutput.h"
 #include "shell/Unit1.h"
 
 constexpr std::int64_t kSoundFramesPerTick = kMusicRate / kTicksPerSecond;

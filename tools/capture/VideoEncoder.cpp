@@ -1,13 +1,13 @@
-#include "VideoEncoder.h"
+#include "tools/capture/VideoEncoder.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
-#include "Rgb24.h"
-#include "midas/MidasOutput.h"
+#include "tools/capture/Rgb24.h"
+#include "platform/midas/MidasOutput.h"
 #include "shell/Unit1.h"
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 constexpr const char* kEncoder = "ffmpeg";

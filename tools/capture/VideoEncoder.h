@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "OutputFile.h"
-#include "PipeRing.h"
-#include "VideoSettings.h"
+#include "tools/output/OutputFile.h"
+#include "tools/capture/PipeRing.h"
+#include "tools/capture/VideoSettings.h"
 
 // The file format of a video, chosen by the output's name: ".mp4" an MP4
 // (moved to the front of the file when done, so playing can start at once),

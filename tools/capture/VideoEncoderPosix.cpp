@@ -1,4 +1,4 @@
-#include "VideoEncoder.h"
+#include "tools/capture/VideoEncoder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "StopSignals.h"
+#include "tools/output/StopSignals.h"
 
 extern char** environ;
 

@@ -16,11 +16,11 @@
 #include <cwchar>
 #include <vector>
 
-#include "StopSignals.h"
-#include "VideoEncoder.h"
-#include "win32/QuoteArgument.h"
-#include "win32/SystemError.h"
-#include "win32/WideText.h"
+#include "tools/output/StopSignals.h"
+#include "tools/capture/VideoEncoder.h"
+#include "platform/os/QuoteArgument.h"
+#include "platform/os/SystemError.h"
+#include "platform/os/WideText.h"
 
 namespace {
 constexpr DWORD kPipeBuffer = 1 << 20;

@@ -1,11 +1,11 @@
-#include "WavWriter.h"
+#include "tools/capture/WavWriter.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "midas/MidasOutput.h"
-#include "win32/LittleEndian.h"
+#include "platform/midas/MidasOutput.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 constexpr std::size_t kHeaderBytes = 44;

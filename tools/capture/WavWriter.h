@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "OutputFile.h"
+#include "tools/output/OutputFile.h"
 
 class TWavWriter {
  public:

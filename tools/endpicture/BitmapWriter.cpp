@@ -1,9 +1,9 @@
-#include "BitmapWriter.h"
+#include "tools/endpicture/BitmapWriter.h"
 
 #include <stdexcept>
 
-#include "OutputFile.h"
-#include "win32/LittleEndian.h"
+#include "tools/output/OutputFile.h"
+#include "platform/os/LittleEndian.h"
 
 namespace {
 // 72 dots per inch, as pixels per metre.

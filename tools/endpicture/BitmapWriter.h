@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 
 constexpr std::uint32_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kInfoHeaderBytes = 40;

@@ -1,4 +1,4 @@
-#include "CaptionFont.h"
+#include "tools/endpicture/CaptionFont.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 
 constexpr int kGlyphColumns = 5;
 constexpr int kGlyphRows = 7;

@@ -1,10 +1,10 @@
-#include "EndPicture.h"
+#include "tools/endpicture/EndPicture.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "CaptionFont.h"
+#include "tools/endpicture/CaptionFont.h"
 #include "geometry/Morph.h"
 #include "raster/FrameBuffers.h"
 #include "raster/GlowLine.h"

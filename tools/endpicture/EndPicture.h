@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fastdib/FastDIB.h"
+#include "platform/fastdib/FastDIB.h"
 #include "geometry/PointGrid.h"
 
 constexpr int kEndPictureWidth = 640;

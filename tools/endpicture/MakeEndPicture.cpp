@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "BitmapWriter.h"
-#include "EndPicture.h"
+#include "tools/endpicture/BitmapWriter.h"
+#include "tools/endpicture/EndPicture.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,10 +1,10 @@
-#include "Icon.h"
+#include "tools/icon/Icon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "EndPicture.h"
+#include "tools/endpicture/EndPicture.h"
 
 namespace {
 // The square around the ball, above the caption.

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "BitmapWriter.h"
-#include "Icon.h"
-#include "PngWriter.h"
+#include "tools/endpicture/BitmapWriter.h"
+#include "tools/icon/Icon.h"
+#include "tools/icon/PngWriter.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

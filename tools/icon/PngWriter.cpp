@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "tools/icon/PngWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "tools/output/OutputFile.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "StopSignals.h"
+#include "tools/output/StopSignals.h"
 
 TOutputFile::~TOutputFile() { Abandon(); }
 

@@ -18,7 +18,12 @@
 #include <cstdint>
 #include <string>
 
-#include "OutputPlace.h"  // the system's own facts about a name, one header each
+// The system's own facts about a name, one header each.
+#ifdef _WIN32
+#include "tools/output/OutputPlaceWindows.h"
+#else
+#include "tools/output/OutputPlacePosix.h"
+#endif
 
 class TOutputFile {
  public:

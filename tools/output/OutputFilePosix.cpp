@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "tools/output/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "StopSignals.h"
+#include "tools/output/StopSignals.h"
 
 namespace {
 // As many links as the system itself follows in one name.

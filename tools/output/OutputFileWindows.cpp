@@ -17,10 +17,10 @@
 #include <cwchar>
 #include <utility>
 
-#include "OutputFile.h"
-#include "StopSignals.h"
-#include "win32/SystemError.h"
-#include "win32/WideText.h"
+#include "tools/output/OutputFile.h"
+#include "tools/output/StopSignals.h"
+#include "platform/os/SystemError.h"
+#include "platform/os/WideText.h"
 
 namespace {
 constexpr int kTempAttempts = 100;

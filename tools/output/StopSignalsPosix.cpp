@@ -1,4 +1,4 @@
-#include "StopSignals.h"
+#include "tools/output/StopSignals.h"
 
 #include <pthread.h>
 #include <signal.h>

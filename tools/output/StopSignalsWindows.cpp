@@ -9,7 +9,7 @@
 #include <atomic>
 #include <csignal>
 
-#include "StopSignals.h"
+#include "tools/output/StopSignals.h"
 
 namespace {
 std::atomic<int> gStopSignal{0};

@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "OutputFile.h"
-#include "Tune.h"
-#include "XmWriter.h"
+#include "tools/output/OutputFile.h"
+#include "tools/xmwriter/Tune.h"
+#include "tools/xmwriter/XmWriter.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

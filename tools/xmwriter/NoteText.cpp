@@ -1,4 +1,4 @@
-#include "NoteText.h"
+#include "tools/xmwriter/NoteText.h"
 
 #include <stdexcept>
 #include <string>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "XmModule.h"
+#include "tools/xmwriter/XmModule.h"
 
 namespace orb::xm {
 

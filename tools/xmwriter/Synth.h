@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "XmModule.h"
+#include "tools/xmwriter/XmModule.h"
 
 namespace orb::xm {
 

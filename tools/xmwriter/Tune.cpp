@@ -1,9 +1,9 @@
-#include "Tune.h"
+#include "tools/xmwriter/Tune.h"
 
 #include <string_view>
 
-#include "NoteText.h"
-#include "Synth.h"
+#include "tools/xmwriter/NoteText.h"
+#include "tools/xmwriter/Synth.h"
 
 namespace orb::xm {
 namespace {

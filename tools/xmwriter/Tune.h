@@ -2,7 +2,7 @@
 // rows lasts 638 ms, so beats fall on the show's 640 ms stage changes.
 #pragma once
 
-#include "XmModule.h"
+#include "tools/xmwriter/XmModule.h"
 
 namespace orb::xm {
 

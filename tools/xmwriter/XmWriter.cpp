@@ -1,9 +1,9 @@
-#include "XmWriter.h"
+#include "tools/xmwriter/XmWriter.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "win32/LittleEndian.h"
+#include "platform/os/LittleEndian.h"
 
 namespace orb::xm {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "XServer.h"
+#include "tests/live/XServer.h"
 
 namespace {
 namespace fs = std::filesystem;

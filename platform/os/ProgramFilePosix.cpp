@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "vcl/System.h"
+#include "platform/os/ProgramFile.h"
 
-std::string ModuleFileName() {
+std::string ProgramFilePath() {
 #if defined(__linux__)
   // readlink does not say when it cut the path short, so the buffer grows
   // until what it returns leaves room to spare.

@@ -1,4 +1,4 @@
-#include "win32/ProgramName.h"
+#include "platform/os/ProgramName.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "win32/ReadableFile.h"
+#include "platform/os/ReadableFile.h"
 
 TReadableFile::~TReadableFile() {
   if (handle_ >= 0) close(static_cast<int>(handle_));

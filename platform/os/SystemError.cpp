@@ -1,4 +1,4 @@
-#include "win32/SystemError.h"
+#include "platform/os/SystemError.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "win32/ReadableFile.h"
-#include "win32/SystemError.h"
+#include "platform/os/ReadableFile.h"
+#include "platform/os/SystemError.h"
 
 namespace {
 HANDLE Handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }

@@ -1,4 +1,4 @@
-#include "win32/QuoteArgument.h"
+#include "platform/os/QuoteArgument.h"
 
 void AppendQuotedArgument(std::wstring& Line, const std::wstring& Arg) {
   if (!Line.empty()) Line += L' ';

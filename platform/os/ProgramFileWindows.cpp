@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "vcl/System.h"
-#include "win32/WideText.h"
+#include "platform/os/ProgramFile.h"
+#include "platform/os/WideText.h"
 
-std::string ModuleFileName() {
+std::string ProgramFilePath() {
   // The name may be longer than MAX_PATH; a full buffer means it was cut.
   for (DWORD size = MAX_PATH; size <= 32768; size *= 4) {
     std::vector<wchar_t> wide(size);

@@ -1,9 +1,9 @@
-#include "win32/WholeFile.h"
+#include "platform/os/WholeFile.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "win32/ReadableFile.h"
+#include "platform/os/ReadableFile.h"
 
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
