@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/KnownFrames.h"
 #include "tests/music/TestModules.h"
 #include "tests/capture/CaptureRun.h"
 #include "shell/Unit1.h"
@@ -146,16 +147,28 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
 }
 
 // Every frame of the show up to the closing picture, byte for byte, as the
-// show drew them when this digest was taken: any change to a pass that moves
-// one pixel shows here. The shapes are worked in x87 extended precision, so
-// only that precision gives these frames.
+// show drew them when the known frames were taken (tests/core/KnownFrames.h):
+// any change to a pass that moves one pixel shows here, on the first tick it
+// moves. The shapes are worked in x87 extended precision, so only that
+// precision gives these frames.
 TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
   if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   const std::string dir = FreshDir("golden");  // no data: no music, no closing picture
-  const ToolRun r = Capture({"--dir", dir, "--raw", "-", "--ticks", "1022"}, {}, true);
+  const ToolRun r =
+      Capture({"--dir", dir, "--raw", "-", "--ticks", std::to_string(kKnownTicks)}, {}, true);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.stdoutBytes, 1022 * kFrameBytes);
-  EXPECT_EQ(r.stdoutDigest, 0x2475d4aab5ffa227u) << std::hex << r.stdoutDigest;
+  EXPECT_EQ(r.stdoutBytes, kKnownTicks * kFrameBytes);
+  ASSERT_EQ(r.frameDigests.size(), static_cast<std::size_t>(kKnownTicks));
+  for (int tick = 1; tick <= kKnownTicks; ++tick) {
+    if (r.frameDigests[tick - 1] == kKnownFrames[tick - 1].Picture) continue;
+    int after = 0;
+    for (int later = tick + 1; later <= kKnownTicks; ++later)
+      after += r.frameDigests[later - 1] != kKnownFrames[later - 1].Picture;
+    ADD_FAILURE() << "the frame of tick " << tick << " is not the known one, and " << after
+                  << " of the " << kKnownTicks - tick << " frames after it differ"
+                  << " (WholeShow.EveryFrameIsTheKnownOne says what differs in it)";
+    break;
+  }
 }
 
 TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
