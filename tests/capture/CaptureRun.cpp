@@ -15,6 +15,7 @@
 
 #include "tests/core/KnownFrames.h"
 #include "tests/music/TestModules.h"
+#include "show/StageScript.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ void WriteEndBmp(const std::string& dir) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 24, SDL_PIXELFORMAT_RGB24);
   ASSERT_NE(s, nullptr);
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 30, 60, 200));
-  ASSERT_EQ(SDL_SaveBMP(s, (dir + "/end.bmp").c_str()), 0);
+  ASSERT_EQ(SDL_SaveBMP(s, (dir + "/" + kEndPictureFile).c_str()), 0);
   SDL_FreeSurface(s);
 }
 

@@ -17,6 +17,7 @@
 #include "tests/capture/CaptureRun.h"
 #include "shell/Unit1.h"
 #include "platform/os/LittleEndian.h"
+#include "show/StageScript.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -176,7 +177,7 @@ TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
   const std::string dir = FreshDir("endless");
   const ToolRun r = Capture({"--dir", data, "--wav", dir + "/out.wav"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("\"end.bmp\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("\"") + kEndPictureFile + "\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(fs::canonical(data).string()), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--ticks"), std::string::npos) << r.err;
   EXPECT_TRUE(Leftovers(dir).empty());
@@ -275,7 +276,7 @@ TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
 TEST(Capture, TheWholeShowsSoundIsTheKnownOne) {
   const std::string data = FreshDir("known-sound");
   fs::copy_file(ORB_TUNE_FILE, data + "/orbtune.xm");
-  fs::copy_file(ORB_END_FILE, data + "/end.bmp");
+  fs::copy_file(ORB_END_FILE, data + "/" + kEndPictureFile);
   const std::string dir = FreshDir("known-sound-out");
   const ToolRun r = Capture({"--dir", data, "--wav", dir + "/show.wav"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -13,11 +13,12 @@
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
 #include "platform/vcl/Graphics.h"
+#include "show/StageScript.h"
 
 namespace {
 TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
   const std::string dir = FreshDir("whole");
-  WriteSolidBmp(dir + "/end.bmp", 320, 200, 200, 10, 20);
+  WriteSolidBmp(dir + "/" + kEndPictureFile, 320, 200, 200, 10, 20);
 
   ShowRun run;
   run.dir = dir;
@@ -161,8 +162,8 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
   };
   const Case cases[] = {
       {"missing", [](const std::string&) {}},
-      {"garbage", [](const std::string& d) { std::ofstream(d + "/end.bmp") << "not a bitmap at all"; }},
-      {"directory", [](const std::string& d) { std::filesystem::create_directory(d + "/end.bmp"); }},
+      {"garbage", [](const std::string& d) { std::ofstream(d + "/" + kEndPictureFile) << "not a bitmap at all"; }},
+      {"directory", [](const std::string& d) { std::filesystem::create_directory(d + "/" + kEndPictureFile); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +186,7 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.ticks, call257);
     ASSERT_EQ(run.errorReports.size(), 1u);
-    EXPECT_NE(run.errorReports[0].find("\"end.bmp\""), std::string::npos) << run.errorReports[0];
+    EXPECT_NE(run.errorReports[0].find(std::string("\"") + kEndPictureFile + "\""), std::string::npos) << run.errorReports[0];
     // Every tick made a frame except the one whose stage call failed.
     EXPECT_EQ(paints, call257 - 1);
     EXPECT_EQ(weightAfterFailure, 0);
