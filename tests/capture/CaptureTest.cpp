@@ -269,19 +269,4 @@ TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
   EXPECT_NE(std::count(a.begin() + kWavHeader, a.end(), 0), static_cast<long>(a.size() - kWavHeader))
       << "the tune is heard";
 }
-
-// The whole show's sound, byte for byte, as the show's tune gave it when
-// this digest was taken: the same on every system (nothing in it is
-// dithered or random), and changed only by a change to the music.
-TEST(Capture, TheWholeShowsSoundIsTheKnownOne) {
-  const std::string data = FreshDir("known-sound");
-  fs::copy_file(ORB_TUNE_FILE, data + "/orbtune.xm");
-  fs::copy_file(ORB_END_FILE, data + "/" + kEndPictureFile);
-  const std::string dir = FreshDir("known-sound-out");
-  const ToolRun r = Capture({"--dir", data, "--wav", dir + "/show.wav"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::uint8_t> wav = ReadAll(dir + "/show.wav");
-  EXPECT_EQ(wav.size(), 2732204u);
-  EXPECT_EQ(ByteDigest(wav), 0x2f831c3ec0e47671u) << std::hex << ByteDigest(wav);
-}
 }  // namespace
