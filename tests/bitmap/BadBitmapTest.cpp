@@ -162,7 +162,8 @@ TEST(BadBitmap, EachFaultIsRefusedWithItsReason) {
       DecodeBitmap(c.bytes.data(), c.bytes.size(), kEndPictureFile);
       ADD_FAILURE() << "decoded";
     } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + kEndPictureFile + "\": " + c.reason);
+      EXPECT_EQ(e.Message(),
+                std::string("Cannot open file \"") + kEndPictureFile + "\": " + c.reason);
     }
   }
 }

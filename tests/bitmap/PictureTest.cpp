@@ -99,7 +99,8 @@ TEST(Picture, TheShowKeepsDrawingAfterTheClosingPictureFails) {
   std::filesystem::current_path(home);
 
   EXPECT_EQ(exitCode, 0);
-  ASSERT_EQ(reports, std::vector<std::string>{std::string("Cannot open file \"") + kEndPictureFile + "\": truncated pixel data"});
+  ASSERT_EQ(reports, std::vector<std::string>{std::string("Cannot open file \"") + kEndPictureFile +
+                                              "\": truncated pixel data"});
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(after, before);
   ASSERT_EQ(lastPaint.size(), 640u * 480u);

@@ -116,8 +116,8 @@ TEST(Capture, TheWholeShowsSoundIsTheKnownOne) {
     out << "// Made by Capture.TheWholeShowsSoundIsTheKnownOne; see SoundTest.cpp.\n";
     for (const TLevel& l : Levels(wav)) out << "{" << l.Left << ", " << l.Right << "},\n";
     ASSERT_TRUE(out.flush()) << table;
-    GTEST_SKIP() << "wrote the levels of this run into " << table << "; its digest is 0x" << std::hex
-                 << ByteDigest(wav);
+    GTEST_SKIP() << "wrote the levels of this run into " << table << "; its digest is 0x"
+                 << std::hex << ByteDigest(wav);
   }
   const std::optional<std::string> departure = FirstDeparture(wav);
   EXPECT_FALSE(departure) << *departure;

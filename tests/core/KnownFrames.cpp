@@ -22,7 +22,8 @@ std::uint64_t FrameDigest(const std::uint8_t* Bytes, std::size_t Size) {
 
 std::string KnownFrameRow(const TKnownFrame& Frame) {
   char row[96];
-  std::snprintf(row, sizeof row, "{0x%016" PRIx64 "u, 0x%08" PRIx32 "u, 0x%08" PRIx32 "u, %" PRIu32 "},",
+  std::snprintf(row, sizeof row,
+                "{0x%016" PRIx64 "u, 0x%08" PRIx32 "u, 0x%08" PRIx32 "u, %" PRIu32 "},",
                 Frame.Picture, Frame.Palette, Frame.Indices, Frame.Lit);
   return row;
 }

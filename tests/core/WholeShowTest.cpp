@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <filesystem>
@@ -116,7 +117,8 @@ TEST(WholeShow, EveryFrameIsTheKnownOne) {
     frame.Palette = static_cast<std::uint32_t>(FrameDigest(colours, sizeof colours));
     std::vector<std::uint8_t> indices(kFrameWidth * kFrameHeight);
     for (int y = 0; y < kFrameHeight; ++y)
-      std::copy(ScreenDIB->Rows[y], ScreenDIB->Rows[y] + kFrameWidth, indices.begin() + y * kFrameWidth);
+      std::copy(ScreenDIB->Rows[y], ScreenDIB->Rows[y] + kFrameWidth,
+                indices.begin() + y * kFrameWidth);
     frame.Indices = static_cast<std::uint32_t>(FrameDigest(indices.data(), indices.size()));
     frame.Lit = static_cast<std::uint32_t>(
         indices.size() - static_cast<std::size_t>(std::count(indices.begin(), indices.end(), 0)));
@@ -135,20 +137,23 @@ TEST(WholeShow, EveryFrameIsTheKnownOne) {
   for (int tick = 1; tick <= kKnownTicks; ++tick) {
     const TKnownFrame& got = seen[tick];
     const TKnownFrame& known = kKnownFrames[tick - 1];
-    if (got.Picture == known.Picture && got.Palette == known.Palette && got.Indices == known.Indices)
+    if (got.Picture == known.Picture && got.Palette == known.Palette &&
+        got.Indices == known.Indices)
       continue;
     std::string what;
     if (got.Palette != known.Palette) what = "the palette";
     if (got.Indices != known.Indices) {
       what += std::string(what.empty() ? "" : " and ") + "the colour indices (" +
-              std::to_string(got.Lit) + " pixels lit, the known frame " + std::to_string(known.Lit) + ")";
+              std::to_string(got.Lit) + " pixels lit, the known frame " +
+              std::to_string(known.Lit) + ")";
     }
     if (what.empty()) what = "the picture alone, drawn from the known palette and indices";
     int after = 0;
     for (int later = tick + 1; later <= kKnownTicks; ++later)
       after += seen[later].Picture != kKnownFrames[later - 1].Picture;
     ADD_FAILURE() << "the frame of tick " << tick << " is not the known one: it differs in " << what
-                  << "; " << after << " of the " << kKnownTicks - tick << " frames after it differ too";
+                  << "; " << after << " of the " << kKnownTicks - tick
+                  << " frames after it differ too";
     break;
   }
 }
@@ -162,8 +167,10 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
   };
   const Case cases[] = {
       {"missing", [](const std::string&) {}},
-      {"garbage", [](const std::string& d) { std::ofstream(d + "/" + kEndPictureFile) << "not a bitmap at all"; }},
-      {"directory", [](const std::string& d) { std::filesystem::create_directory(d + "/" + kEndPictureFile); }},
+      {"garbage",
+       [](const std::string& d) { std::ofstream(d + "/" + kEndPictureFile) << "not a bitmap at all"; }},
+      {"directory",
+       [](const std::string& d) { std::filesystem::create_directory(d + "/" + kEndPictureFile); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +193,9 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.ticks, call257);
     ASSERT_EQ(run.errorReports.size(), 1u);
-    EXPECT_NE(run.errorReports[0].find(std::string("\"") + kEndPictureFile + "\""), std::string::npos) << run.errorReports[0];
+    EXPECT_NE(run.errorReports[0].find(std::string("\"") + kEndPictureFile + "\""),
+              std::string::npos)
+        << run.errorReports[0];
     // Every tick made a frame except the one whose stage call failed.
     EXPECT_EQ(paints, call257 - 1);
     EXPECT_EQ(weightAfterFailure, 0);
