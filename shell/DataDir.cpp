@@ -6,13 +6,12 @@
 
 #include "shell/Unit1.h"
 #include "platform/vcl/System.h"
+#include "show/StageScript.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kDataVariable = "ORB_DATA_DIR";
-// The name the last stage opens the closing picture by.
-constexpr const char* kEndPictureFile = "end.bmp";
 constexpr const char* kBuildTreeData = "data";
 
 bool IsFile(const fs::path& Path) {

@@ -31,7 +31,7 @@ void Tint(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // The closing picture, a fixed number of polls that throw away whatever
 // they find, and the orderly exit.
 [[noreturn]] void EndOfShow() {
-  ClosingImage->Picture()->LoadFromFile("end.bmp");
+  ClosingImage->Picture()->LoadFromFile(kEndPictureFile);
   ClosingImage->Refresh();
   MSG msg;
   for (int n = 0; n < kClosingDrainPolls; ++n)

@@ -12,6 +12,9 @@ void NextStage();
 // The last stage of the show.
 constexpr int kStageCount = 16;
 
+// The closing picture the last stage loads, by relative name.
+constexpr const char* kEndPictureFile = "end.bmp";
+
 // The image control of the show's form, into which the last stage loads the
 // closing picture. The form sets it when it makes its controls: the script
 // reaches the form through this alone, never through the form's unit.

@@ -11,6 +11,7 @@
 #include "tests/bitmap/BmpWriter.h"
 #include "platform/vcl/BitmapDecode.h"
 #include "tests/TestDirs.h"
+#include "show/StageScript.h"
 
 namespace {
 // Offsets in a file with an info header.
@@ -158,10 +159,11 @@ TEST(BadBitmap, EachFaultIsRefusedWithItsReason) {
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      DecodeBitmap(c.bytes.data(), c.bytes.size(), "end.bmp");
+      DecodeBitmap(c.bytes.data(), c.bytes.size(), kEndPictureFile);
       ADD_FAILURE() << "decoded";
     } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), std::string("Cannot open file \"end.bmp\": ") + c.reason);
+      EXPECT_EQ(e.Message(),
+                std::string("Cannot open file \"") + kEndPictureFile + "\": " + c.reason);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "tests/bitmap/BmpWriter.h"
 #include "tests/bitmap/SdlReference.h"
 #include "platform/vcl/BitmapDecode.h"
+#include "show/StageScript.h"
 
 namespace {
 // Odd width: every depth needs row padding.
@@ -195,7 +196,7 @@ TEST(BitmapForms, EachStandardFormDecodesToTheExactPicture) {
     SCOPED_TRACE(form.name);
     const std::vector<std::uint8_t> bytes = WriteBmp(form.file);
     std::unique_ptr<TBitmap> bitmap;
-    ASSERT_NO_THROW(bitmap = DecodeBitmap(bytes.data(), bytes.size(), "end.bmp"));
+    ASSERT_NO_THROW(bitmap = DecodeBitmap(bytes.data(), bytes.size(), kEndPictureFile));
     ASSERT_EQ(bitmap->Width(), kW);
     ASSERT_EQ(bitmap->Height(), kH);
     const std::vector<std::uint32_t> got(bitmap->Pixels(), bitmap->Pixels() + kW * kH);
@@ -222,7 +223,7 @@ TEST(BitmapForms, TheSizeLimitIsInclusive) {
     f.palette = {0x000000, 0xFFFFFF};
     f.pixels.assign((w + 31) / 32 * 4 * h, 0xFF);
     const auto bytes = WriteBmp(f);
-    const auto bitmap = DecodeBitmap(bytes.data(), bytes.size(), "end.bmp");
+    const auto bitmap = DecodeBitmap(bytes.data(), bytes.size(), kEndPictureFile);
     EXPECT_EQ(bitmap->Width(), w);
     EXPECT_EQ(bitmap->Height(), h);
     EXPECT_EQ(bitmap->Pixels()[w * h - 1], 0xFFFFFFu);

@@ -12,6 +12,7 @@
 #include "platform/vcl/System.h"
 #include "shell/Program.h"
 #include "tests/TestDirs.h"
+#include "show/StageScript.h"
 
 namespace {
 std::filesystem::path FreshDir(const std::string& name) {
@@ -67,7 +68,7 @@ TEST(Picture, TheShowKeepsDrawingAfterTheClosingPictureFails) {
   const auto dir = FreshDir("show");
   auto truncated = SmallPicture();
   truncated.resize(truncated.size() - 3);
-  WriteFile(dir / "end.bmp", truncated);
+  WriteFile(dir / kEndPictureFile, truncated);
 
   THeadlessBackend backend;
   backend.TickLimit = kLastStage + 1;
@@ -98,7 +99,8 @@ TEST(Picture, TheShowKeepsDrawingAfterTheClosingPictureFails) {
   std::filesystem::current_path(home);
 
   EXPECT_EQ(exitCode, 0);
-  ASSERT_EQ(reports, std::vector<std::string>{"Cannot open file \"end.bmp\": truncated pixel data"});
+  ASSERT_EQ(reports, std::vector<std::string>{std::string("Cannot open file \"") + kEndPictureFile +
+                                              "\": truncated pixel data"});
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(after, before);
   ASSERT_EQ(lastPaint.size(), 640u * 480u);

@@ -13,7 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/core/KnownFrames.h"
 #include "tests/music/TestModules.h"
+#include "show/StageScript.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +27,21 @@ void WriteEndBmp(const std::string& dir) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 24, SDL_PIXELFORMAT_RGB24);
   ASSERT_NE(s, nullptr);
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 30, 60, 200));
-  ASSERT_EQ(SDL_SaveBMP(s, (dir + "/end.bmp").c_str()), 0);
+  ASSERT_EQ(SDL_SaveBMP(s, (dir + "/" + kEndPictureFile).c_str()), 0);
   SDL_FreeSurface(s);
 }
 
 ToolRun FinishCapture(TRunningCapture& Running, bool Digest) {
   ToolRun r;
   if (Running.StdoutRead >= 0) {
-    // Whole words are hashed as they complete; a partial one waits in the buffer.
+    // Whole words are digested as they complete, a partial one waiting in the
+    // buffer; a frame is a whole number of words, so each word is one
+    // frame's. A partial frame at the end has no digest.
+    static_assert(kFrameBytes % 8 == 0);
     alignas(8) static char buf[(1 << 16) + 8];
     std::size_t held = 0;
-    std::uint64_t h = 0xcbf29ce484222325u;
+    std::uint64_t h = kDigestStart;
+    std::int64_t inFrame = 0;
     for (int n; (n = static_cast<int>(read(Running.StdoutRead, buf + held,
                                            static_cast<unsigned>(sizeof buf - held - 8)))) > 0;) {
       r.stdoutBytes += n;
@@ -48,14 +54,16 @@ ToolRun FinishCapture(TRunningCapture& Running, bool Digest) {
       for (std::size_t k = 0; k < words; ++k) {
         std::uint64_t w;
         std::memcpy(&w, buf + 8 * k, 8);
-        h = (h ^ w) * 0x100000001b3u;
+        h = DigestStep(h, w);
+        if ((inFrame += 8) == kFrameBytes) {
+          r.frameDigests.push_back(h);
+          h = kDigestStart;
+          inFrame = 0;
+        }
       }
       std::memmove(buf, buf + 8 * words, held - 8 * words);
       held -= 8 * words;
     }
-    for (std::size_t k = 0; k < held; ++k)
-      h = (h ^ static_cast<unsigned char>(buf[k])) * 0x100000001b3u;
-    r.stdoutDigest = h;
     close(Running.StdoutRead);
     Running.StdoutRead = -1;
   }

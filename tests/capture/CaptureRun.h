@@ -25,7 +25,7 @@ struct TCaptureCall {
   int Cwd = -1;                     // POSIX: a folder's descriptor to run in; -1: ours
   int Stdin = -1;                   // -1: nothing to read
   int Stdout = -1;                  // -1: a pipe the run counts (and hashes)
-  bool Digest = false;
+  bool Digest = false;  // a digest of each whole frame of standard output
   // POSIX: runs the tool as the last arguments of this command (a shell that
   // sets a limit first, say).
   std::vector<std::string> Wrapper;
@@ -34,7 +34,7 @@ struct TCaptureCall {
 struct ToolRun {
   int exitCode = -1;  // 128 + N for a death by signal N
   std::int64_t stdoutBytes = 0;
-  std::uint64_t stdoutDigest = 0;  // FNV-1a over 8-byte words, when asked for
+  std::vector<std::uint64_t> frameDigests;  // FrameDigest of each frame, when asked for
   std::string err;
 };
 
@@ -53,8 +53,8 @@ TRunningCapture StartCapture(const TCaptureCall& Call);
 // Reads its output to the end, waits for it and collects what it left.
 ToolRun FinishCapture(TRunningCapture& Running, bool Digest = false);
 ToolRun RunCapture(const TCaptureCall& Call);
-// Runs the tool with Args; standard output is counted, not kept, and hashed
-// if Digest. Path, if given, replaces PATH.
+// Runs the tool with Args; standard output is counted, not kept, and each
+// whole frame of it digested if Digest. Path, if given, replaces PATH.
 ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string> path = {},
                 bool digest = false);
 // Waits for the tool to end: its exit code (128 + N for a death by signal N).

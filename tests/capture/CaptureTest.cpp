@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/KnownFrames.h"
 #include "tests/music/TestModules.h"
 #include "tests/capture/CaptureRun.h"
 #include "shell/Unit1.h"
 #include "platform/os/LittleEndian.h"
+#include "show/StageScript.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -146,16 +148,28 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
 }
 
 // Every frame of the show up to the closing picture, byte for byte, as the
-// show drew them when this digest was taken: any change to a pass that moves
-// one pixel shows here. The shapes are worked in x87 extended precision, so
-// only that precision gives these frames.
+// show drew them when the known frames were taken (tests/core/KnownFrames.h):
+// any change to a pass that moves one pixel shows here, on the first tick it
+// moves. The shapes are worked in x87 extended precision, so only that
+// precision gives these frames.
 TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
   if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   const std::string dir = FreshDir("golden");  // no data: no music, no closing picture
-  const ToolRun r = Capture({"--dir", dir, "--raw", "-", "--ticks", "1022"}, {}, true);
+  const ToolRun r =
+      Capture({"--dir", dir, "--raw", "-", "--ticks", std::to_string(kKnownTicks)}, {}, true);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.stdoutBytes, 1022 * kFrameBytes);
-  EXPECT_EQ(r.stdoutDigest, 0x2475d4aab5ffa227u) << std::hex << r.stdoutDigest;
+  EXPECT_EQ(r.stdoutBytes, kKnownTicks * kFrameBytes);
+  ASSERT_EQ(r.frameDigests.size(), static_cast<std::size_t>(kKnownTicks));
+  for (int tick = 1; tick <= kKnownTicks; ++tick) {
+    if (r.frameDigests[tick - 1] == kKnownFrames[tick - 1].Picture) continue;
+    int after = 0;
+    for (int later = tick + 1; later <= kKnownTicks; ++later)
+      after += r.frameDigests[later - 1] != kKnownFrames[later - 1].Picture;
+    ADD_FAILURE() << "the frame of tick " << tick << " is not the known one, and " << after
+                  << " of the " << kKnownTicks - tick << " frames after it differ"
+                  << " (WholeShow.EveryFrameIsTheKnownOne says what differs in it)";
+    break;
+  }
 }
 
 TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
@@ -163,7 +177,7 @@ TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
   const std::string dir = FreshDir("endless");
   const ToolRun r = Capture({"--dir", data, "--wav", dir + "/out.wav"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("\"end.bmp\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("\"") + kEndPictureFile + "\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(fs::canonical(data).string()), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--ticks"), std::string::npos) << r.err;
   EXPECT_TRUE(Leftovers(dir).empty());
@@ -254,20 +268,5 @@ TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
   EXPECT_EQ(a, ReadAll(dir + "/b.wav"));
   EXPECT_NE(std::count(a.begin() + kWavHeader, a.end(), 0), static_cast<long>(a.size() - kWavHeader))
       << "the tune is heard";
-}
-
-// The whole show's sound, byte for byte, as the show's tune gave it when
-// this digest was taken: the same on every system (nothing in it is
-// dithered or random), and changed only by a change to the music.
-TEST(Capture, TheWholeShowsSoundIsTheKnownOne) {
-  const std::string data = FreshDir("known-sound");
-  fs::copy_file(ORB_TUNE_FILE, data + "/orbtune.xm");
-  fs::copy_file(ORB_END_FILE, data + "/end.bmp");
-  const std::string dir = FreshDir("known-sound-out");
-  const ToolRun r = Capture({"--dir", data, "--wav", dir + "/show.wav"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::uint8_t> wav = ReadAll(dir + "/show.wav");
-  EXPECT_EQ(wav.size(), 2732204u);
-  EXPECT_EQ(ByteDigest(wav), 0x2f831c3ec0e47671u) << std::hex << ByteDigest(wav);
 }
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/capture/FrameQuality.h"
 #include "shell/Unit1.h"
 #include "platform/os/LittleEndian.h"
+#include "show/StageScript.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ constexpr std::int64_t kShowFrames = kClosingTick;
 std::string BuildData() {
   const std::string dir = FreshDir("video-data");
   fs::copy_file(ORB_TUNE_FILE, dir + "/orbtune.xm");
-  fs::copy_file(ORB_END_FILE, dir + "/end.bmp");
+  fs::copy_file(ORB_END_FILE, dir + "/" + kEndPictureFile);
   return dir;
 }
 

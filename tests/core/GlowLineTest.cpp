@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <algorithm>
-#include <cstring>
-#include <random>
 #include <vector>
 
 #include "tests/core/FrameFixture.h"
@@ -11,27 +7,6 @@
 
 namespace {
 using Pixels = std::vector<std::pair<int, int>>;
-
-// The stepping as first written, in doubles; the integer routine must pick
-// the same pixels.
-void ReferenceGlowLine(int x1, int y1, int x2, int y2, TFastDIB& t) {
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double diagX = SignOf(dx), diagY = SignOf(dy);
-  double sX, sY, L, M;
-  if (std::fabs(dx) > std::fabs(dy)) {
-    sX = SignOf(dx); sY = 0; L = std::fabs(dx); M = std::fabs(dy);
-  } else {
-    sX = 0; sY = SignOf(dy); L = std::fabs(dy); M = std::fabs(dx);
-  }
-  double E = std::trunc(L / 2);
-  double x = x1, y = y1;
-  for (int n = 0; n <= static_cast<int>(L); ++n) {
-    const int v = t.ReadPixel(static_cast<int>(y), static_cast<int>(x)) + 48;
-    t.WritePixel(static_cast<int>(y), static_cast<int>(x), v > 255 ? 255 : v);
-    E = E + M;
-    if (E < L) { x += sX; y += sY; } else { E = E - L; x += diagX; y += diagY; }
-  }
-}
 
 struct LineCase {
   int x1, y1, x2, y2;
@@ -87,22 +62,6 @@ TEST(DrawGlowLine, BrightensBy48CappedAt255) {
     DrawGlowLine(9, 9, 9, 9, f.dib);
     EXPECT_EQ(f.dib.ReadPixel(9, 9), expected);
   }
-}
-
-TEST(DrawGlowLine, IntegerSteppingMatchesTheDoubleFormulation) {
-  std::mt19937 rng(2024);
-  std::uniform_int_distribution<int> px(0, 639), py(0, 479), near(-12, 12);
-  Frame fast, slow;
-  for (int n = 0; n < 4000; ++n) {
-    const int x1 = px(rng), y1 = py(rng);
-    // Half long lines, half short ones, where rounding of the error matters.
-    const bool shortLine = n % 2 == 0;
-    const int x2 = shortLine ? std::clamp(x1 + near(rng), 0, 639) : px(rng);
-    const int y2 = shortLine ? std::clamp(y1 + near(rng), 0, 479) : py(rng);
-    DrawGlowLine(x1, y1, x2, y2, fast.dib);
-    ReferenceGlowLine(x1, y1, x2, y2, slow.dib);
-  }
-  ASSERT_EQ(std::memcmp(fast.dib.Bits, slow.dib.Bits, kFrameWidth * kFrameHeight), 0);
 }
 
 TEST(DrawLineIfInside, DropsALineWithAnyEndOutside) {

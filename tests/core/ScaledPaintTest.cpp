@@ -11,6 +11,7 @@
 #include "tests/core/ShowFixture.h"
 #include "platform/vcl/Backend.h"
 #include "platform/win32/Win32.h"
+#include "show/StageScript.h"
 
 namespace {
 constexpr int kFormW = 640, kFormH = 480;
@@ -176,7 +177,7 @@ bool Unblock(const std::uint32_t* P, int W, int H, const TPlacement& At, std::ui
 // around it; the closing picture (smaller than the window here) too.
 TEST(ScaledPaint, EveryFrameOfTheShowIsTheUnscaledFrameInBlocks) {
   const std::string dir = FreshDir("scaled");
-  WriteSolidBmp(dir + "/end.bmp", 320, 200, 200, 10, 20);
+  WriteSolidBmp(dir + "/" + kEndPictureFile, 320, 200, 200, 10, 20);
   std::vector<std::size_t> unscaled;  // digest of each paint
   auto digest = [](const std::uint32_t* p, std::size_t n) {
     return std::hash<std::string_view>{}(

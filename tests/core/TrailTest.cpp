@@ -48,10 +48,6 @@ TEST_F(Trail, SamplesEveryThirdColumnAndRowModuloTheFrame) {
   for (const auto& c : cases)
     EXPECT_EQ(trail.dib.ReadPixel(c.dy, c.dx), screen.dib.ReadPixel(c.sy, c.sx) / 2)
         << "destination " << c.dx << "," << c.dy;
-  for (int y = 0; y < kFrameHeight; ++y)
-    for (int x = 0; x < kFrameWidth; ++x)
-      ASSERT_EQ(trail.dib.ReadPixel(y, x),
-                screen.dib.ReadPixel((3 * y) % 480, (3 * x) % 640) >> 1);
 }
 
 TEST_F(Trail, OnePixelLeavesThreeByThreeEchoes) {

@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "tests/core/KnownFrames.h"
 #include "tests/core/ShowFixture.h"
 #include "geometry/Morph.h"
+#include "raster/FrameBuffers.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
 #include "platform/vcl/Graphics.h"
+#include "show/StageScript.h"
 
 namespace {
 TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
   const std::string dir = FreshDir("whole");
-  WriteSolidBmp(dir + "/end.bmp", 320, 200, 200, 10, 20);
+  WriteSolidBmp(dir + "/" + kEndPictureFile, 320, 200, 200, 10, 20);
 
   ShowRun run;
   run.dir = dir;
@@ -81,6 +87,77 @@ TEST(WholeShow, BeforeTheFirstTickTheWindowShowsTheBackground) {
   for (std::uint32_t px : shown) ASSERT_EQ(px, clBtnFace);
 }
 
+// Every frame of the show up to the closing picture against the known ones
+// (tests/core/KnownFrames.h says how they are made again): the first tick
+// whose frame differs is named, with what differs in it. The shapes are
+// worked in x87 extended precision, so only that precision gives these frames.
+TEST(WholeShow, EveryFrameIsTheKnownOne) {
+  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
+  ShowRun run;
+  run.dir = FreshDir("known-frames");  // no data: no music, no closing picture
+  run.tickLimit = kKnownTicks;
+  std::vector<TKnownFrame> seen(kKnownTicks + 1, TKnownFrame{});
+  std::vector<std::uint8_t> bytes(kFrameWidth * kFrameHeight * 3);
+  run.onPaint = [&](const std::uint32_t* p, std::int64_t tick) {
+    for (int k = 0; k < kFrameWidth * kFrameHeight; ++k) {
+      bytes[3 * k] = static_cast<std::uint8_t>(p[k] >> 16);
+      bytes[3 * k + 1] = static_cast<std::uint8_t>(p[k] >> 8);
+      bytes[3 * k + 2] = static_cast<std::uint8_t>(p[k]);
+    }
+    seen.at(tick).Picture = FrameDigest(bytes.data(), bytes.size());
+  };
+  run.onTickEnd = [&](std::int64_t tick) {
+    TKnownFrame& frame = seen.at(tick);
+    std::uint8_t colours[3 * 256];
+    for (int c = 0; c < 256; ++c) {
+      colours[3 * c] = ScreenDIB->ColorTable[c].rgbRed;
+      colours[3 * c + 1] = ScreenDIB->ColorTable[c].rgbGreen;
+      colours[3 * c + 2] = ScreenDIB->ColorTable[c].rgbBlue;
+    }
+    frame.Palette = static_cast<std::uint32_t>(FrameDigest(colours, sizeof colours));
+    std::vector<std::uint8_t> indices(kFrameWidth * kFrameHeight);
+    for (int y = 0; y < kFrameHeight; ++y)
+      std::copy(ScreenDIB->Rows[y], ScreenDIB->Rows[y] + kFrameWidth,
+                indices.begin() + y * kFrameWidth);
+    frame.Indices = static_cast<std::uint32_t>(FrameDigest(indices.data(), indices.size()));
+    frame.Lit = static_cast<std::uint32_t>(
+        indices.size() - static_cast<std::size_t>(std::count(indices.begin(), indices.end(), 0)));
+  };
+  run.Run();
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.ticks, kKnownTicks);
+
+  if (const char* table = std::getenv("ORB_WRITE_KNOWN_FRAMES")) {
+    std::ofstream out(table, std::ios::binary);
+    out << "// Made by WholeShow.EveryFrameIsTheKnownOne; see KnownFrames.h.\n";
+    for (int tick = 1; tick <= kKnownTicks; ++tick) out << KnownFrameRow(seen[tick]) << "\n";
+    ASSERT_TRUE(out.flush()) << table;
+    GTEST_SKIP() << "wrote the frames of this run into " << table;
+  }
+  for (int tick = 1; tick <= kKnownTicks; ++tick) {
+    const TKnownFrame& got = seen[tick];
+    const TKnownFrame& known = kKnownFrames[tick - 1];
+    if (got.Picture == known.Picture && got.Palette == known.Palette &&
+        got.Indices == known.Indices)
+      continue;
+    std::string what;
+    if (got.Palette != known.Palette) what = "the palette";
+    if (got.Indices != known.Indices) {
+      what += std::string(what.empty() ? "" : " and ") + "the colour indices (" +
+              std::to_string(got.Lit) + " pixels lit, the known frame " +
+              std::to_string(known.Lit) + ")";
+    }
+    if (what.empty()) what = "the picture alone, drawn from the known palette and indices";
+    int after = 0;
+    for (int later = tick + 1; later <= kKnownTicks; ++later)
+      after += seen[later].Picture != kKnownFrames[later - 1].Picture;
+    ADD_FAILURE() << "the frame of tick " << tick << " is not the known one: it differs in " << what
+                  << "; " << after << " of the " << kKnownTicks - tick
+                  << " frames after it differ too";
+    break;
+  }
+}
+
 // Whatever stops the closing picture, the show reports it and goes on with
 // the last stage's values until the counter wraps round to stage 1.
 TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
@@ -90,8 +167,10 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
   };
   const Case cases[] = {
       {"missing", [](const std::string&) {}},
-      {"garbage", [](const std::string& d) { std::ofstream(d + "/end.bmp") << "not a bitmap at all"; }},
-      {"directory", [](const std::string& d) { std::filesystem::create_directory(d + "/end.bmp"); }},
+      {"garbage",
+       [](const std::string& d) { std::ofstream(d + "/" + kEndPictureFile) << "not a bitmap at all"; }},
+      {"directory",
+       [](const std::string& d) { std::filesystem::create_directory(d + "/" + kEndPictureFile); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +193,9 @@ TEST(WholeShow, AClosingPictureThatCannotBeReadIsReportedAndTheShowGoesOn) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.ticks, call257);
     ASSERT_EQ(run.errorReports.size(), 1u);
-    EXPECT_NE(run.errorReports[0].find("\"end.bmp\""), std::string::npos) << run.errorReports[0];
+    EXPECT_NE(run.errorReports[0].find(std::string("\"") + kEndPictureFile + "\""),
+              std::string::npos)
+        << run.errorReports[0];
     // Every tick made a frame except the one whose stage call failed.
     EXPECT_EQ(paints, call257 - 1);
     EXPECT_EQ(weightAfterFailure, 0);

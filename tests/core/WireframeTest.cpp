@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "tests/core/FrameFixture.h"
 #include "tests/core/ShowFixture.h"
@@ -63,15 +64,37 @@ TEST_F(Wireframe, AnglesAdvanceAfterTheFrameIsDrawn) {
   for (int k = 0; k < kAngleCount; ++k) EXPECT_EQ(Angles[k], 0.1 * k + 0.01 * (k + 1));
 }
 
+// Angles[0..2] are RotateGrid's three angles for object B, Angles[3..5] for
+// object A. With one angle set at a time, the frame is the one drawn with all
+// angles 0 and that object turned beforehand by that angle in that place.
 TEST_F(Wireframe, ObjectBTurnsByAngles0To2AndObjectAByAngles3To5) {
   MakeSphere(MorphB);
-  ClearGrid(MorphA);
-  Angles[3] = Angles[4] = Angles[5] = 1.0;  // object A is a point: turning it shows nothing
-  DrawWireframes(frame.dib);
-  const auto unturned = frame.Lit();
-  Frame turned;
-  Angles[0] = 0.5;
-  DrawWireframes(turned.dib);
-  EXPECT_NE(turned.Lit(), unturned);
+  MakeTube(MorphA);
+  const TPointGrid shapeB = MorphB, shapeA = MorphA;
+  Frame still;
+  DrawWireframes(still.dib);
+  constexpr double kTurn = 0.7;  // radians; no symmetry of either shape maps it onto itself
+  for (int k = 0; k < kAngleCount; ++k) {
+    SCOPED_TRACE("Angles[" + std::to_string(k) + "]");
+    Angles[k] = kTurn;
+    Frame turned;
+    DrawWireframes(turned.dib);
+    Angles[k] = 0;
+
+    double turn[3] = {0, 0, 0};
+    turn[k % 3] = kTurn;
+    TPointGrid& object = k < 3 ? MorphB : MorphA;
+    TPointGrid before;
+    RotateGrid(object, before, turn[0], turn[1], turn[2]);
+    for (TPoint3D& p : before) p = {p.x - kScreenCenterX, p.y - kScreenCenterY, p.z - kDepthOffset};
+    object = before;
+    Frame expected;
+    DrawWireframes(expected.dib);
+    MorphB = shapeB;
+    MorphA = shapeA;
+
+    EXPECT_NE(std::memcmp(turned.dib.Bits, still.dib.Bits, 640 * 480), 0) << "the turn shows";
+    EXPECT_EQ(std::memcmp(turned.dib.Bits, expected.dib.Bits, 640 * 480), 0);
+  }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/endpicture/BitmapWriter.h"
 #include "tests/endpicture/TempDir.h"
 #include "platform/vcl/Graphics.h"
+#include "show/StageScript.h"
 
 namespace {
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -127,7 +128,7 @@ TEST(WriteFileBytes, ReplacesAnOldFileWhole) {
 
 TEST(WriteFileBytes, AFailedWriteNamesTheFileAndLeavesNothing) {
   TTempDir dir;
-  const std::string file = dir.File("missing-dir/end.bmp");
+  const std::string file = dir.File(std::string("missing-dir/") + kEndPictureFile);
   try {
     WriteFileBytes(file, {1, 2, 3});
     FAIL() << "no error";

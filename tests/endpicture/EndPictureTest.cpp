@@ -17,6 +17,7 @@
 #include "tools/endpicture/EndPicture.h"
 #include "tests/endpicture/TempDir.h"
 #include "platform/vcl/Graphics.h"
+#include "show/StageScript.h"
 
 namespace {
 std::uint32_t ColourOf(const TFastDIB& dib, int v) {
@@ -62,8 +63,8 @@ class EndPictureFile : public testing::Test {
     composed->Resize(kEndPictureWidth, kEndPictureHeight, 8, 0);
     ComposeEndPicture(*composed);
     TTempDir dir;
-    WriteFileBytes(dir.File("end.bmp"), EncodeBitmap(*composed));
-    decoded = LoadBitmapFile(dir.File("end.bmp")).release();
+    WriteFileBytes(dir.File(kEndPictureFile), EncodeBitmap(*composed));
+    decoded = LoadBitmapFile(dir.File(kEndPictureFile)).release();
   }
   static void TearDownTestSuite() {
     delete composed;
@@ -134,9 +135,9 @@ TEST_F(EndPictureFile, PaletteIsARampFromBlack) {
 
 TEST_F(EndPictureFile, ToolAndBuildWriteExactlyThisPicture) {
   TTempDir dir;
-  ASSERT_EQ(RunTool({dir.File("end.bmp")}), 0);
+  ASSERT_EQ(RunTool({dir.File(kEndPictureFile)}), 0);
   const std::vector<std::uint8_t> expected = EncodeBitmap(*composed);
-  EXPECT_EQ(ReadFile(dir.File("end.bmp")), expected);
+  EXPECT_EQ(ReadFile(dir.File(kEndPictureFile)), expected);
   EXPECT_EQ(ReadFile(ORB_BUILT_END_PICTURE), expected);
 }
 
@@ -154,7 +155,7 @@ TEST(EndPictureTool, ReportsMisuseAndFailedWrites) {
   TTempDir dir;
   EXPECT_EQ(RunTool({}), 2);
   EXPECT_EQ(RunTool({"a.bmp", "b.bmp"}), 2);
-  EXPECT_EQ(RunTool({dir.File("no-such-dir/end.bmp")}), 1);
+  EXPECT_EQ(RunTool({dir.File(std::string("no-such-dir/") + kEndPictureFile)}), 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/vcl/BitmapDecode.h"
+#include "show/StageScript.h"
 
 namespace {
 // Keeps each run small; the limit's own checks are the same at any value.
 constexpr int kFuzzMaxSide = 2048;
-const std::string kName = "end.bmp";
-const std::string kPrefix = "Cannot open file \"end.bmp\": ";
+const std::string kName = kEndPictureFile;
+const std::string kPrefix = "Cannot open file \"" + kName + "\": ";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {

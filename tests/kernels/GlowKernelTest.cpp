@@ -37,9 +37,10 @@ TEST(GlowKernel, FrameLinesMatchTheSteppingRule) {
       {10, 10, 13, 11}, {13, 11, 10, 10}, {0, 0, 2, 1},     {2, 1, 0, 0},
       {478, 479, 0, 0},
   };
-  for (int i = 0; i < 4000; ++i) {
-    // Short lines like the meshes' and long ones, every direction.
-    const int reach = i % 2 ? 60 : 640;
+  for (int i = 0; i < 6000; ++i) {
+    // Very short lines, where the rounding of the error decides, short ones
+    // like the meshes' and long ones, every direction.
+    const int reach = i % 3 == 0 ? 12 : i % 3 == 1 ? 60 : 640;
     const int x1 = rng() % kFrameWidth, y1 = rng() % kFrameHeight;
     const int x2 = std::clamp(x1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, 639);
     const int y2 = std::clamp(y1 + static_cast<int>(rng() % (2 * reach + 1)) - reach, 0, 479);

@@ -29,12 +29,12 @@
 #include "tests/live/XServer.h"
 #include "tests/music/ShowMusicCalls.h"
 #include "shell/Unit1.h"
+#include "show/StageScript.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr std::int64_t kShowTicks = kClosingTick;
-constexpr std::int64_t kDrainPolls = 900001;
 // A random tick within this range for the mid-show requests.
 constexpr std::int64_t kMidShowFirstTick = 20;
 constexpr std::int64_t kMidShowLastTick = 300;
@@ -197,7 +197,7 @@ class TRun {
     dir_ = MakeTempDir();
     if (dir_.empty()) return Error = "no temporary directory", false;
     std::filesystem::copy_file(ORB_TUNE_FILE, dir_ + "/orbtune.xm");
-    if (case_.Moment != TMoment::ErrorBox) WriteEndPicture(dir_ + "/end.bmp");
+    if (case_.Moment != TMoment::ErrorBox) WriteEndPicture(dir_ + "/" + kEndPictureFile);
     if (!x_.Start(1024, 768, Error)) return false;
     watch_.emplace(LogPath());
     std::vector<int> blocked;
@@ -287,12 +287,12 @@ class TRun {
         EXPECT_EQ(log.Ticks, kShowTicks);
         if (SignalOf(case_.Request) != 0) {
           // A stop signal ends the closing picture early, in order.
-          EXPECT_LT(log.Polls, kDrainPolls) << "the signal was thrown away";
+          EXPECT_LT(log.Polls, kClosingDrainPolls) << "the signal was thrown away";
           EXPECT_GE(log.Quits, 1);
           EXPECT_LT(endedAfter_, kBoxRequestSeconds) << "the drain held the show up";
         } else {
           // Window messages are thrown away and the picture stays its time.
-          EXPECT_EQ(log.Polls, kDrainPolls);
+          EXPECT_EQ(log.Polls, kClosingDrainPolls);
         }
         if (case_.Request == TRequest::Close) {
           EXPECT_GE(log.Closes, 1) << "the close request was not among the messages thrown away";

@@ -24,13 +24,13 @@
 
 #include "tests/live/XServer.h"
 #include "shell/Unit1.h"
+#include "show/StageScript.h"
 
 namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
 constexpr std::uint8_t kBackground = 240;  // the form's colour, grey 240
 constexpr int kShowTicks = kClosingTick;
-constexpr int kDrainPolls = 900001;
 constexpr std::int64_t kTickNanos = std::int64_t{kTickMilliseconds} * 1'000'000;
 // Generous: the sanitizer build is several times slower.
 constexpr double kStartSeconds = 30;
@@ -101,7 +101,7 @@ class TLiveShow : public ::testing::Test {
     if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the live window is not tested";
     dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
-    WriteEndPicture(dir_ + "/end.bmp");
+    WriteEndPicture(dir_ + "/" + kEndPictureFile);
   }
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -237,7 +237,7 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
   EXPECT_EQ(overlapping, 0) << "started before the tick before ended";
   EXPECT_GE(log.Ticks.back().Due - log.Ticks[0].Due, (kShowTicks - 1) * kTickNanos);
   EXPECT_TRUE(log.Closed);
-  EXPECT_EQ(log.Polls, kDrainPolls);
+  EXPECT_EQ(log.Polls, kClosingDrainPolls);
   EXPECT_GE(log.FirstPoll, log.Ticks.back().Start);
 }
 
@@ -247,7 +247,7 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
 // show goes on with one tick, not a burst of the ticks that were missed, and
 // then on its grid again.
 TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
-  std::filesystem::remove(dir_ + "/end.bmp");
+  std::filesystem::remove(dir_ + "/" + kEndPictureFile);
   TXServer x;
   Start(x, 1024, 768);
   if (HasFatalFailure()) return;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "show/StageScript.h"
 
 namespace {
 constexpr int kWidth = 640, kHeight = 480;
@@ -94,7 +95,7 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
     dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
     std::filesystem::copy_file(ORB_TUNE_FILE, dir_ + "/orbtune.xm");
-    std::filesystem::copy_file(ORB_END_FILE, dir_ + "/end.bmp");
+    std::filesystem::copy_file(ORB_END_FILE, dir_ + "/" + kEndPictureFile);
     exe_ = CopyProgram(ORB_EXE, dir_);
     ASSERT_FALSE(exe_.empty());
   }

@@ -7,6 +7,7 @@
 #include "platform/vcl/LiveSchedule.h"
 #include "platform/vcl/LiveSystem.h"
 #include "platform/vcl/PollPacer.h"
+#include "show/StageScript.h"
 
 namespace {
 constexpr std::int64_t kMs = kNanosPerMilli;
@@ -63,37 +64,39 @@ TEST(LiveSchedule, WaitsStopShortAndSleepTheRestExactly) {
 // takes its length, waking about every 10 ms; polls slower than their share
 // are never held back.
 TEST(PollPacer, ARunOfPollsTakesItsLengthOnAnyMachine) {
+  // The closing picture's run; a wake every 10 ms, and each poll's share of it.
+  constexpr std::int64_t kPolls = kClosingDrainPolls;
+  constexpr double kSeconds = kClosingPictureSeconds;
+  constexpr std::int64_t kWakes = static_cast<std::int64_t>(kSeconds * 100);
+  constexpr double kShareNanos = kSeconds * 1e9 / kPolls;
   struct TCase {
     const char* name;
     std::int64_t pollNanos;  // what one poll costs
-    double seconds;          // the run's length, for 900001 polls
+    double seconds;          // the run's length
+    std::int64_t waits;      // how many times it waits; -1: any
   };
   const TCase cases[] = {
-      {"a quick poll", 100, 4.0},
-      {"a poll slower than its share", 33'000, 29.7},  // never held back
-      {"a poll near its share", 4'000, 4.0},
+      {"a quick poll", 100, kSeconds, kWakes},
+      {"a poll slower than its share", 33'000, kPolls * 33'000 / 1e9, 0},  // never held back
+      {"a poll near its share", static_cast<std::int64_t>(0.9 * kShareNanos), kSeconds, -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    constexpr std::int64_t kPolls = 900001;
-    TPollPacer pacer(kPolls, 4.0);
+    TPollPacer pacer(kPolls, kSeconds);
     std::int64_t now = 5 * kMs, waits = 0;
     const std::int64_t start = now;
     for (std::int64_t k = 0; k < kPolls; ++k) {
       const std::int64_t wait = pacer.BeforePoll(now);
       if (wait > 0) {
-        EXPECT_TRUE(pacer.Polls() == 1 || (pacer.Polls() - 1) % 2250 == 0) << "poll " << k;
+        EXPECT_TRUE(pacer.Polls() == 1 || (pacer.Polls() - 1) % (kPolls / kWakes) == 0) << "poll " << k;
         ++waits;
         now += wait;
       }
       now += c.pollNanos;
     }
     EXPECT_NEAR((now - start) / 1e9, c.seconds, c.seconds * 0.01);
-    if (c.pollNanos < 4'000) {
-      EXPECT_NEAR(waits, 400, 2);
-    }
-    if (c.pollNanos > 4'445) {
-      EXPECT_EQ(waits, 0);
+    if (c.waits >= 0) {
+      EXPECT_NEAR(waits, c.waits, c.waits > 0 ? 2 : 0);
     }
   }
   TPollPacer none(0, 4.0);

@@ -10,6 +10,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "tests/core/ShowFixture.h"
 #include "shell/Unit1.h"
 #include "show/ShowState.h"
+#include "show/StageScript.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(LongRun, AThousandStageCallsWithoutAClosingPicture) {
 
 TEST(LongRun, RepeatedWholeShowsLeaveNothingBehind) {
   const std::string dir = FreshDir("repeat");
-  WriteSolidBmp(dir + "/end.bmp", 640, 480, 1, 2, 3);
+  WriteSolidBmp(dir + "/" + kEndPictureFile, 640, 480, 1, 2, 3);
   std::size_t heapAfterFirst = 0;
   constexpr int kRuns = 100;
   for (int n = 0; n < kRuns; ++n) {

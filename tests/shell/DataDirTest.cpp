@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "shell/DataDir.h"
+#include "show/StageScript.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +32,8 @@ class DataDir : public ::testing::Test {
     const fs::path d = root_ / Dir;
     fs::create_directories(d);
     if (Which.find('m') != std::string::npos) std::ofstream(d / "orbtune.xm") << "x";
-    if (Which.find('e') != std::string::npos) std::ofstream(d / "end.bmp") << "x";
-    if (Which.find('E') != std::string::npos) fs::create_directories(d / "end.bmp");
+    if (Which.find('e') != std::string::npos) std::ofstream(d / kEndPictureFile) << "x";
+    if (Which.find('E') != std::string::npos) fs::create_directories(d / kEndPictureFile);
   }
   std::string At(const std::string& Dir) const { return (root_ / Dir).lexically_normal().string(); }
 

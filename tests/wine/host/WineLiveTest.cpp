@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "show/StageScript.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,7 +31,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
 constexpr std::uint8_t kBackground = 240;  // the form's colour, grey 240
 constexpr std::int64_t kShowTicks = 1023;
-constexpr std::int64_t kDrainPolls = 900001;
 constexpr double kClosingSeconds = 4;
 // Wine's first start of a program in a prefix takes a while.
 constexpr double kStartSeconds = 60;
@@ -105,7 +105,7 @@ class WineLive : public ::testing::Test {
     if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
-    for (const char* file : {"orbtune.xm", "end.bmp"})
+    for (const char* file : {"orbtune.xm", kEndPictureFile})
       fs::copy_file(fs::path(Need("ORB_DATA")) / file, fs::path(dir_) / file);
   }
   void TearDown() override {
@@ -184,7 +184,7 @@ TEST_F(WineLive, ItsWindowIsBorderlessCentredShowsTheFramesAndEndsInOrder) {
     if (t.Start < t.Due && early == 0) early = t.Number;
   EXPECT_EQ(early, 0) << "a tick started before it was due";
   EXPECT_TRUE(log.Closed);
-  EXPECT_EQ(log.Polls, kDrainPolls);
+  EXPECT_EQ(log.Polls, kClosingDrainPolls);
   // The closing picture stands as long as everywhere else, however dear a
   // message poll is here.
   const double held = static_cast<double>(log.LastPoll - log.FirstPoll) / 1e9;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/live/XServer.h"
+#include "show/StageScript.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -48,9 +49,9 @@ TEST_F(WindowsZip, HoldsWhatItShouldAndItsCaptureRecordsTheBuildsSound) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(unpacked))
     names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"orb.exe", "orb-capture.exe", "orbtune.xm", "end.bmp",
+  EXPECT_EQ(names, (std::set<std::string>{"orb.exe", "orb-capture.exe", "orbtune.xm", kEndPictureFile,
                                           "README.txt"}));
-  for (const char* file : {"orbtune.xm", "end.bmp"})
+  for (const char* file : {"orbtune.xm", kEndPictureFile})
     EXPECT_TRUE(ReadFile(unpacked + "/" + file) == ReadFile(Need("ORB_DATA") + "/" + file))
         << file << " is not the build's";
   const std::string readme = ReadFile(unpacked + "/README.txt");
