@@ -35,8 +35,6 @@ int main(int argc, char** argv) {
   }
   options->Display.Icon = DrawIcon(kWindowIconSize);
   options->Display.IconSize = kWindowIconSize;
-  options->Display.PacedPolls = kClosingDrainPolls;
-  options->Display.PacedSeconds = kClosingPictureSeconds;
   // The music calls go into the opt-in tick log, for the tests of the exit.
   std::unique_ptr<TBackend> backend = OpenLiveBackend(error, options->Display, MidasCallLog);
   if (!backend) {
@@ -49,5 +47,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetMidasDevice(&kSdlMidasDevice);
-  return RunProgram(*backend, OrbProgram);
+  // The closing picture stands its time however fast a message poll is.
+  return RunProgram(*backend, OrbProgram, {kClosingDrainPolls, kClosingPictureSeconds});
 }

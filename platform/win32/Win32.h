@@ -48,17 +48,7 @@ constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
-// An 8-bit picture as it was drawn onto a surface that keeps it so (see
-// TDeviceContext::Indexed): its indices, rows top-down and Width apart, and
-// the colours they were drawn through, 0x00RRGGBB.
-struct TIndexedPicture {
-  // Where the next picture's indices go, Width * Height bytes that no one
-  // else touches until the picture after it has been placed; null: that draw
-  // is converted into the surface's pixels as any other.
-  std::function<std::uint8_t*()> Place;
-  const std::uint8_t* Indices = nullptr;  // the picture held; null: the pixels hold it
-  std::uint32_t Colors[kColorTableSize] = {};
-};
+struct TIndexedPicture;
 
 // A device context: a 32-bit surface, one 0x00RRGGBB word per pixel, rows
 // top-down, Pitch words from one row to the next. Its mapping mode may
@@ -71,18 +61,11 @@ struct TDeviceContext {
   std::int32_t Height = 0;
   std::int32_t Pitch = 0;
   std::int32_t Scale = 1;
-  // Set by an owner that reads the surface back in 8 bits, a recording: a
-  // draw of a whole top-down 8-bit DIB that covers the surface exactly,
-  // unscaled, then lands there as it is, and Pixels do not hold that picture
-  // until ResolveIndexed converts it. Any other draw resolves it first, and
-  // so must whoever reads or writes Pixels directly meanwhile.
+  // Set by an owner that reads the surface back in 8 bits, a recording
+  // (IndexedPicture.h); null everywhere else.
   TIndexedPicture* Indexed = nullptr;
 };
 using HDC = TDeviceContext*;
-
-// Converts the 8-bit picture that dc holds, if it holds one, into its
-// pixels, which hold it from then on.
-void ResolveIndexed(TDeviceContext& dc);
 
 // Draws a DIB onto dc. Supported: 8 bits per pixel, DIB_RGB_COLORS, SRCCOPY,
 // destination size equal to source size in logical units (no stretching but
@@ -104,8 +87,11 @@ struct MSG {
   DWORD time = 0;
 };
 
-constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
+
+// What a poll may remove: a request to close the window, or anything else.
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CLOSE = 0x0010;
 
 // Polls the GUI thread's queue once without waiting. Only the form the show
 // uses is supported: any window (nullptr), every message (0, 0), PM_REMOVE.
