@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/EndSignals.h"
+#include "platform/os/ExactSleep.h"
 #include "platform/vcl/Live.h"
+#include "platform/vcl/LiveDriver.h"
 #include "platform/vcl/LiveReport.h"
 #include "platform/vcl/LiveScaled.h"
 #include "platform/vcl/LiveSchedule.h"
-#include "platform/vcl/LiveSystem.h"
 #include "platform/vcl/LiveX11.h"
 #include "platform/vcl/TickLog.h"
 
