@@ -1,8 +1,8 @@
 // The few Win32 types and calls the show reaches: a top-down 8-bit DIB drawn
 // onto a device context, and a non-blocking poll of the GUI thread's queue.
 #pragma once
+#include <bit>
 #include <cstdint>
-#include <functional>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -20,6 +20,9 @@ struct RGBQUAD {
   BYTE rgbReserved;
 };
 static_assert(sizeof(RGBQUAD) == 4);
+// Every machine this builds for is little-endian: the colour table is
+// read as such words, and the blits store pixels in pairs as 64-bit words.
+static_assert(std::endian::native == std::endian::little, "a little-endian machine");
 
 struct BITMAPINFOHEADER {
   DWORD biSize;
