@@ -5,7 +5,7 @@
 
 #include "raster/FrameBuffers.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define ORB_TRAIL_X86 1
 #endif

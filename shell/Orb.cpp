@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/icon/Icon.h"
 #include "platform/midas/MidasOutput.h"
 #include "platform/midas/MidasSdl.h"
 #include "shell/DataDir.h"
 #include "shell/OrbOptions.h"
 #include "shell/Program.h"
 #include "shell/Version.h"
+#include "shell/WindowIcon.h"
 #include "show/StageScript.h"
 #include "platform/vcl/Live.h"
 #include "platform/vcl/System.h"
@@ -33,10 +33,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
-  options->Display.Icon = DrawIcon(kWindowIconSize);
+  options->Display.Icon.assign(kWindowIcon, kWindowIcon + kWindowIconSize * kWindowIconSize);
   options->Display.IconSize = kWindowIconSize;
-  options->Display.PacedPolls = kClosingDrainPolls;
-  options->Display.PacedSeconds = kClosingPictureSeconds;
   // The music calls go into the opt-in tick log, for the tests of the exit.
   std::unique_ptr<TBackend> backend = OpenLiveBackend(error, options->Display, MidasCallLog);
   if (!backend) {
@@ -49,5 +47,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetMidasDevice(&kSdlMidasDevice);
-  return RunProgram(*backend, OrbProgram);
+  // The closing picture stands its time however fast a message poll is.
+  return RunProgram(*backend, OrbProgram, {kClosingDrainPolls, kClosingPictureSeconds});
 }

@@ -15,11 +15,8 @@
 
 namespace {
 int RunShow() {
-  TWebDisplay display;
-  display.PacedPolls = kClosingDrainPolls;
-  display.PacedPollSeconds = kClosingPictureSeconds;
   std::string error;
-  std::unique_ptr<TBackend> backend = OpenWebBackend(error, display);
+  std::unique_ptr<TBackend> backend = OpenWebBackend(error);
   if (!backend) {
     std::fprintf(stderr, "orb: cannot show the window: %s\n", error.c_str());
     return 1;
@@ -29,7 +26,7 @@ int RunShow() {
     return 1;
   }
   SetMidasDevice(&kSdlMidasDevice);
-  return RunProgram(*backend, OrbProgram);
+  return RunProgram(*backend, OrbProgram, {kClosingDrainPolls, kClosingPictureSeconds});
 }
 }  // namespace
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "bench/plain/PlainShow.h"
-#include "platform/vcl/LiveTickLog.h"
+#include "platform/os/ProcessTime.h"
+#include "platform/vcl/TickLog.h"
 
 namespace {
 constexpr int kTickMs = 10;

@@ -1,13 +1,17 @@
-// What the window layer needs from the machine it runs on: one window, an
-// event queue with a message loop, and a modal error report. One backend
-// puts them on a real display, another keeps them in memory.
+// What the window layer asks of the machine it runs on: one window and the
+// presentation of its picture, a clock, a wait until a moment, the events
+// the display sends, and a modal error report. The message loop itself is
+// the window layer's (MessageLoop.h), the same on every backend; an
+// in-memory backend runs it on a virtual clock, the desktop's on real time,
+// a web page's hands the thread to the browser while it waits.
 #pragma once
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/vcl/Graphics.h"
-#include "platform/win32/Win32.h"
 
-class TApplication;
+class TTickLog;
 
 struct TWindowDesc {
   std::string Caption;
@@ -18,61 +22,71 @@ struct TWindowDesc {
   TColor Color = clBtnFace;   // background where the picture does not reach
 };
 
+// What an event from the display means to the application. A backend turns
+// what its display sends into these and deals with the rest itself (an
+// exposed window is painted again from what it keeps).
+enum class TWindowEvent {
+  Quit,   // the program is asked to end (a stop signal): the loop ends, and
+          // so does the closing drain of the queue, through the orderly exit
+  Close,  // the window is asked to close: its close button, Alt+F4, a key
+          // the display mode ends on, the window destroyed by another program
+  Other,  // anything else; a drain of the queue throws it away
+};
+
+// How a wait ended.
+enum class TWaitEnd {
+  Due,    // the moment has come
+  Event,  // an event came first; it waits in the queue
+  Never,  // nothing could end it: the moment is kNever and no event will come
+};
+
+// A moment that never comes: a wait for it ends only on an event.
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
 class TBackend {
  public:
   virtual ~TBackend() = default;
 
-  // Makes the window, not yet shown. Raises Exception on failure.
+  // The window. Makes it, not yet shown; raises Exception on failure.
   virtual void CreateWindow(const TWindowDesc& Desc) = 0;
   virtual void ShowWindow() = 0;
   virtual void HideWindow() = 0;
   virtual void DestroyWindow() = 0;
-  // Paints the whole window now: the background colour, then Picture (may be
-  // null) unscaled at the top-left corner, cut at the window's edges. What is
-  // painted stays and is painted again whenever the window is exposed. A
-  // picture that fills the window exactly may be moved into the window's own
-  // memory (TPixelLoan), so that it is drawn there from then on.
+  // Presents the whole window now: the background colour, then Picture (may
+  // be null) unscaled at the top-left corner, cut at the window's edges, or
+  // magnified as the display mode says. What is presented stays and is
+  // shown again whenever the window is exposed. How the picture reaches the
+  // screen is the backend's: it may keep the bitmap's pixels in its own
+  // memory from then on, so that later presentations copy nothing. Where
+  // nothing can be shown at all, the backend says why in one line and ends
+  // the program with Halt(1).
   virtual void PaintWindow(TBitmap* Picture, TColor Background) = 0;
-  // Dispatches timer ticks (App.DispatchTimer) and window events until
-  // App.Terminated().
-  virtual void RunMessageLoop(TApplication& App) = 0;
-  // One non-blocking poll of the queue: removes one pending message if there
-  // is one, dispatches nothing.
-  virtual bool PollMessage(MSG& Msg) = 0;
-  virtual void ShowErrorReport(const std::string& Title,
-                               const std::string& Text) = 0;
+
+  // The clock, in nanoseconds from an origin of the backend's own,
+  // monotonic. A virtual clock moves only when a wait moves it.
+  virtual std::int64_t Now() = 0;
+  // Waits until the moment Due; with Events, only until an event is waiting
+  // in the queue if one comes first. A wait for a moment gone returns at
+  // once. Due is given once the moment has come by the backend's own timers
+  // (a browser's count whole milliseconds on a finer clock).
+  virtual TWaitEnd WaitUntil(std::int64_t Due, bool Events) = 0;
+  // Takes the next event off the queue; false when there is none. With
+  // Fetch, whatever the display has sent is read into the queue first;
+  // without it only what is queued already is looked at, which costs next
+  // to nothing (the closing drain polls 900001 times and fetches once a
+  // batch).
+  virtual bool PollEvent(TWindowEvent& Event, bool Fetch) = 0;
+
+  // The standard error report: modal, with the application's title. A
+  // request to end the program while it is up ends it in order.
+  virtual void ShowErrorReport(const std::string& Title, const std::string& Text) = 0;
+
+  // Told by the loop before each tick's handler runs (Number counts from 1);
+  // false ends the loop instead.
+  virtual bool TickStarting(std::int64_t /*Number*/) { return true; }
+  // Told after a tick's handler has returned to the loop.
+  virtual void TickEnded(std::int64_t /*Number*/) {}
+  // The opt-in record of the loop's timing that the loop writes into; null
+  // when there is none.
+  virtual TTickLog* TickLog() { return nullptr; }
 };
-
-// Composes a window picture into a 32-bit surface: Background everywhere,
-// then Picture at (0, 0), cut at the surface's edges.
-void ComposeWindow(std::uint32_t* Pixels, int Width, int Height, int Pitch,
-                   const TBitmap* Picture, TColor Background);
-
-// Where a form's picture lies in a window that shows it magnified: each of
-// its pixels a Scale by Scale block, its top-left corner at (Left, Top) of
-// the window, which may lie outside it.
-struct TPlacement {
-  int Scale = 1;
-  int Left = 0, Top = 0;
-};
-
-// The form's picture at FixedScale (0: the largest whole scale that fits,
-// at least 1), centred in the window with the fraction dropped.
-TPlacement PlaceForm(int WindowWidth, int WindowHeight, int FormWidth, int FormHeight,
-                     int FixedScale);
-
-// ComposeWindow magnified: Surround outside the form's area; inside it
-// Picture's pixels as blocks, cut at the form's edges, and Background where
-// the picture does not reach; all cut at the surface's edges. Picture (may
-// be null) must not be on a magnified loan.
-void ComposeScaled(std::uint32_t* Pixels, int Width, int Height, int Pitch,
-                   const TBitmap* Picture, TColor Background, int FormWidth,
-                   int FormHeight, const TPlacement& At, TColor Surround);
-
-// The paint of a magnified window. A picture of the form's size whose area
-// lies wholly in the surface moves into it at the placement, the surround
-// painted as it moves in, and is drawn there at scale from then on, so that
-// later paints copy nothing; any other picture is composed.
-void PaintScaled(TPixelLoan& Loan, std::uint32_t* Pixels, int Width, int Height, int Pitch,
-                 TBitmap* Picture, TColor Background, int FormWidth, int FormHeight,
-                 const TPlacement& At, TColor Surround);

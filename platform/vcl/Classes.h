@@ -46,8 +46,6 @@ class TComponent : public TObject {
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
-  TComponent* Owner() const { return owner_; }
-
  private:
   TComponent* owner_;
   std::vector<TComponent*> components_;

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/vcl/Backend.h"
+#include "platform/vcl/WindowPaint.h"
 
 void ComposeWindow(std::uint32_t* Pixels, int Width, int Height, int Pitch,
                    const TBitmap* Picture, TColor Background) {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/vcl/Backend.h"
+#include "platform/vcl/WindowPaint.h"
 
 TPlacement PlaceForm(int WindowWidth, int WindowHeight, int FormWidth, int FormHeight,
                      int FixedScale) {

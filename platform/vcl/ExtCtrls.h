@@ -18,7 +18,6 @@ class TImage : public TComponent {
   TAlign Align = alNone;
   int Left = 0, Top = 0;
   int Width = 0, Height = 0;  // replaced by the parent's client size under alClient
-  bool Stretch = false, Center = false, Transparent = false, AutoSize = false;
 
   TPicture* Picture() { return &picture_; }
   TCanvas* Canvas();

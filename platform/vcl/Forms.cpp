@@ -39,8 +39,8 @@ void TForm::PaintNow(TBitmap* Picture) {
     Application->Backend().PaintWindow(Picture, Color);
 }
 
-TApplication::TApplication(TBackend& backend)
-    : TComponent(nullptr), Title(ProgramName()), backend_(backend) {}
+TApplication::TApplication(TBackend& backend, const TPollPace& Pace)
+    : TComponent(nullptr), Title(ProgramName()), backend_(backend), loop_(backend, Pace) {}
 
 TApplication::~TApplication() {
   // Forms go first, the last created first, each told before it goes.
@@ -73,7 +73,7 @@ void TApplication::Run() {
   if (MainForm == nullptr) return;
   backend_.ShowWindow();
   MainForm->PaintNow(nullptr);
-  backend_.RunMessageLoop(*this);
+  loop_.Run(*this);
 }
 
 void TApplication::ShowException(const std::exception& E) {

@@ -7,6 +7,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/MessageLoop.h"
 
 class TBackend;
 
@@ -48,7 +49,6 @@ class TForm : public TComponent {
 
   // Paints the window now from the image control's picture over Color.
   void PaintNow(TBitmap* Picture);
-  bool HasWindow() const { return hasWindow_; }
 
  private:
   friend class TApplication;
@@ -59,7 +59,8 @@ class TForm : public TComponent {
 // loop, reports errors and destroys the forms at the orderly exit.
 class TApplication : public TComponent {
  public:
-  explicit TApplication(TBackend& backend);
+  // Pace: how the show's own run of message polls is paced.
+  explicit TApplication(TBackend& backend, const TPollPace& Pace = {});
   ~TApplication() override;
 
   std::string Title;
@@ -95,6 +96,7 @@ class TApplication : public TComponent {
   void DispatchTimer(TTimer& Timer);
 
   TBackend& Backend() { return backend_; }
+  TMessageLoop& MessageLoop() { return loop_; }
   const std::vector<TTimer*>& Timers() const { return timers_; }
   void AddTimer(TTimer* t) { timers_.push_back(t); }
   void RemoveTimer(TTimer* t);
@@ -103,6 +105,7 @@ class TApplication : public TComponent {
   void CreateMainWindow();
 
   TBackend& backend_;
+  TMessageLoop loop_;
   bool terminated_ = false;
   std::vector<TForm*> forms_;
   std::vector<TTimer*> timers_;

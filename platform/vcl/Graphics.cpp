@@ -4,6 +4,9 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/vcl/PixelLoan.h"
+#include "platform/win32/IndexedPicture.h"
+
 TBitmap::TBitmap(int AWidth, int AHeight)
     : width_(std::max(AWidth, 0)),
       height_(std::max(AHeight, 0)),
@@ -18,6 +21,11 @@ TBitmap::~TBitmap() {
   if (loan_ != nullptr) loan_->borrower_ = nullptr;
   // A picture kept in 8 bits goes with the bitmap it was drawn on.
   if (canvas_.dc_.Indexed != nullptr) canvas_.dc_.Indexed->Indices = nullptr;
+}
+
+std::uint32_t* TBitmap::Pixels() {
+  ResolveIndexed(canvas_.dc_);
+  return canvas_.dc_.Pixels;
 }
 
 void TBitmap::MoveTo(std::uint32_t* Memory, int Pitch, int Scale, TIndexedPicture* Indexed) {
@@ -41,40 +49,6 @@ void TBitmap::MoveTo(std::uint32_t* Memory, int Pitch, int Scale, TIndexedPictur
   dc.Pixels = Memory;
   dc.Pitch = Pitch;
   dc.Scale = Scale;
-}
-
-void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory) {
-  Lend(Bitmap, Memory, Bitmap.Width(), 1);
-}
-
-void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale) {
-  Lend(Bitmap, Memory, Pitch, Scale, nullptr);
-}
-
-void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed) {
-  Lend(Bitmap, Memory, Bitmap.Width(), 1, &Indexed);
-}
-
-void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale,
-                      TIndexedPicture* Indexed) {
-  Revoke();
-  if (Bitmap.loan_ != nullptr) Bitmap.loan_->Revoke();
-  Bitmap.MoveTo(Memory, Pitch, Scale, Indexed);
-  Bitmap.loan_ = this;
-  borrower_ = &Bitmap;
-}
-
-bool TPixelLoan::Holds(const TBitmap& Bitmap, const std::uint32_t* Memory, int Pitch,
-                       int Scale) const {
-  const TDeviceContext& dc = Bitmap.Place();
-  return Holds(Bitmap) && dc.Pixels == Memory && dc.Pitch == Pitch && dc.Scale == Scale;
-}
-
-void TPixelLoan::Revoke() {
-  if (borrower_ == nullptr) return;
-  borrower_->MoveTo(borrower_->pixels_.data(), borrower_->width_, 1);
-  borrower_->loan_ = nullptr;
-  borrower_ = nullptr;
 }
 
 void TPicture::LoadFromFile(const std::string& FileName) {

@@ -25,46 +25,9 @@ class TCanvas {
   TDeviceContext dc_;
 };
 
-class TBitmap;
-
-// Memory outside a bitmap that the bitmap's pixels may live in for a while:
-// a window's own surface, so that what is drawn on the canvas is in the
-// window already and showing it copies nothing. The lender revokes the loan
-// before that memory goes, and the pixels move back into the bitmap; a
-// bitmap destroyed first simply leaves the loan.
-class TPixelLoan {
- public:
-  TPixelLoan() = default;
-  TPixelLoan(const TPixelLoan&) = delete;
-  TPixelLoan& operator=(const TPixelLoan&) = delete;
-  ~TPixelLoan() { Revoke(); }
-
-  // Memory holds Bitmap's Width * Height words, rows Width apart. The pixels
-  // are copied there and the canvas draws there from now on. An earlier loan
-  // of this one or of the bitmap's is revoked first.
-  void Lend(TBitmap& Bitmap, std::uint32_t* Memory);
-  // The same in a magnified surface: each pixel a Scale by Scale block, rows
-  // of the surface Pitch words apart, Memory at the bitmap's top-left. The
-  // canvas then draws at that scale, and the pixels come home one a block.
-  void Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale);
-  // Unscaled, into a surface that keeps whole 8-bit draws as they come, in
-  // Indexed (see TDeviceContext::Indexed). The picture held there is turned
-  // into pixels before they are read, before the loan ends, and before any
-  // other draw.
-  void Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
-  void Revoke();
-  // Whether Bitmap's pixels live in this loan's memory now; whether any do.
-  bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }
-  // Whether they live there at that place and scale.
-  bool Holds(const TBitmap& Bitmap, const std::uint32_t* Memory, int Pitch, int Scale) const;
-  bool Lent() const { return borrower_ != nullptr; }
-
- private:
-  friend class TBitmap;
-  void Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale,
-            TIndexedPicture* Indexed);
-  TBitmap* borrower_ = nullptr;
-};
+// A loan of the bitmap's pixels into a window's memory; only backends make
+// one (PixelLoan.h).
+class TPixelLoan;
 
 // A 32-bit bitmap, one 0x00RRGGBB word per pixel, rows top-down.
 class TBitmap : public TObject {
@@ -75,13 +38,10 @@ class TBitmap : public TObject {
   ~TBitmap() override;
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Where the pixels are now: the bitmap's own memory, or a loan's, laid
-  // out as the canvas's device context says (rows Width apart, unscaled,
-  // unless on a magnified loan).
-  std::uint32_t* Pixels() {
-    ResolveIndexed(canvas_.dc_);
-    return canvas_.dc_.Pixels;
-  }
+  // Where the pixels are now: the bitmap's own memory, or a window's that
+  // they are lent to, laid out as the canvas's device context says (rows
+  // Width apart, unscaled, unless on a magnified loan).
+  std::uint32_t* Pixels();
   const std::uint32_t* Pixels() const { return const_cast<TBitmap*>(this)->Pixels(); }
   TCanvas* Canvas() { return &canvas_; }
 

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/vcl/Forms.h"
-
 void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
   if (Desc.Width <= 0 || Desc.Height <= 0)
     throw Exception("Cannot create a window of that size");
@@ -63,20 +61,20 @@ void THeadlessBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (OnPaint) OnPaint(Window().data(), desc_.Width, desc_.Height, ticks_);
 }
 
-void THeadlessBackend::RunMessageLoop(TApplication& App) {
-  while (!App.Terminated() && (TickLimit < 0 || ticks_ < TickLimit)) {
-    bool any = false;
-    // Copy: a handler may make or free timers.
-    const std::vector<TTimer*> timers = App.Timers();
-    for (TTimer* t : timers) {
-      if (!t->Armed()) continue;
-      any = true;
-      ++ticks_;
-      App.DispatchTimer(*t);
-    }
-    if (!any) break;  // nothing would ever happen again
-    if (OnTickEnd) OnTickEnd(ticks_);
-  }
+TWaitEnd THeadlessBackend::WaitUntil(std::int64_t Due, bool) {
+  if (Due == kNever) return TWaitEnd::Never;
+  if (Due > now_) now_ = Due;
+  return TWaitEnd::Due;
+}
+
+bool THeadlessBackend::TickStarting(std::int64_t Number) {
+  if (TickLimit >= 0 && Number > TickLimit) return false;
+  ticks_ = Number;
+  return true;
+}
+
+void THeadlessBackend::TickEnded(std::int64_t Number) {
+  if (OnTickEnd) OnTickEnd(Number);
 }
 
 void THeadlessBackend::ShowErrorReport(const std::string& Title,

@@ -1,5 +1,6 @@
-// A backend that keeps its window in memory: no display is needed, ticks run
-// back to back with no clock, and every paint reaches a sink.
+// A backend that keeps its window in memory: no display is needed, the
+// clock is virtual, so that ticks run back to back, no event ever comes, and
+// every paint reaches a sink.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/WindowPaint.h"
+#include "platform/win32/IndexedPicture.h"
 
 class THeadlessBackend : public TBackend {
  public:
@@ -18,7 +21,7 @@ class THeadlessBackend : public TBackend {
       OnPaint;
   // A recording's way to the frames, when IndexedPlace is set before the
   // window is made: a picture drawn in 8 bits over the whole window (see
-  // TDeviceContext::Indexed) has its indices copied where IndexedPlace says
+  // IndexedPicture.h) has its indices copied where IndexedPlace says
   // and reaches OnIndexedPaint, indices and colours, in place of OnPaint; it
   // is turned into 32-bit pixels only if Window() is read. Every other paint
   // reaches OnPaint as before. The indices stay valid during the call.
@@ -46,10 +49,15 @@ class THeadlessBackend : public TBackend {
   void HideWindow() override { shown_ = false; }
   void DestroyWindow() override;
   void PaintWindow(TBitmap* Picture, TColor Background) override;
-  void RunMessageLoop(TApplication& App) override;
-  bool PollMessage(MSG&) override { return false; }
+  std::int64_t Now() override { return now_; }
+  // The clock moves on to the moment at once; with no events and no moment
+  // the wait would never end.
+  TWaitEnd WaitUntil(std::int64_t Due, bool Events) override;
+  bool PollEvent(TWindowEvent&, bool) override { return false; }
   void ShowErrorReport(const std::string& Title,
                        const std::string& Text) override;
+  bool TickStarting(std::int64_t Number) override;
+  void TickEnded(std::int64_t Number) override;
 
   const TWindowDesc& Desc() const { return desc_; }
   bool Shown() const { return shown_; }
@@ -65,6 +73,7 @@ class THeadlessBackend : public TBackend {
   int width_ = 0, height_ = 0;  // the window's, pixels
   TPlacement place_;
   bool shown_ = false;
+  std::int64_t now_ = 0;  // nanoseconds
   std::int64_t ticks_ = 0;
   // Mutable: a picture held in 8 bits is turned into the window's pixels
   // when they are first read.

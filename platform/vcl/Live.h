@@ -35,10 +35,6 @@ struct TLiveDisplay {
   // none when empty.
   std::vector<std::uint32_t> Icon;
   int IconSize = 0;
-  // The run of message polls that holds the closing picture, paced to take
-  // PacedSeconds however fast one poll is; none paced when 0.
-  std::int64_t PacedPolls = 0;
-  double PacedSeconds = 0;
 };
 
 // Opens the display. On failure returns null and says why in Error. From

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/vcl/Backend.h"
+#include "platform/vcl/WindowPaint.h"
 #include "platform/vcl/LiveSurface.h"
 
 class TScaledView {

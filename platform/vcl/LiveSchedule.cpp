@@ -11,13 +11,6 @@ constexpr std::int64_t kExactSleepSpan = 12 * kNanosPerMilli;
 constexpr std::int64_t kLongestEventWaitMs = 60'000;
 }  // namespace
 
-std::int64_t NextDueAfter(std::int64_t Due, std::int64_t Now,
-                          std::int64_t Interval) {
-  if (Interval <= 0) return Now;
-  if (Now < Due) return Due + Interval;
-  return Due + ((Now - Due) / Interval + 1) * Interval;
-}
-
 TWaitPlan PlanWait(std::int64_t Now, std::int64_t Due) {
   TWaitPlan plan;
   const std::int64_t left = Due - Now;

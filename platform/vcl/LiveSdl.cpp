@@ -1,27 +1,24 @@
 // The window layer on the user's display through SDL: one window whose
-// picture is kept and shown again whenever it is exposed, timer ticks on a
-// fixed 10 ms grid in an event loop that sleeps between them, and message
-// boxes for the error report.
+// picture is kept and shown again whenever it is exposed, the real clock
+// with waits that sleep exactly to the moment, the display's events, and
+// message boxes for the error report.
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/vcl/Forms.h"
+#include "platform/os/EndSignals.h"
+#include "platform/os/ExactSleep.h"
 #include "platform/vcl/Live.h"
+#include "platform/vcl/LiveDriver.h"
 #include "platform/vcl/LiveReport.h"
 #include "platform/vcl/LiveScaled.h"
 #include "platform/vcl/LiveSchedule.h"
-#include "platform/vcl/LiveSystem.h"
-#include "platform/vcl/LiveTickLog.h"
 #include "platform/vcl/LiveX11.h"
-#include "platform/vcl/PollPacer.h"
-#include "platform/vcl/System.h"
-#include "platform/vcl/TimerGrid.h"
+#include "platform/vcl/TickLog.h"
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
@@ -39,10 +36,7 @@ int CentredOrigin(int ScreenSize, int WindowSize) {
 class TLiveBackend final : public TBackend {
  public:
   TLiveBackend(TLiveDisplay Display, TExitNotes Notes)
-      : start_(TClock::now()),
-        display_(std::move(Display)),
-        pacer_(display_.PacedPolls, display_.PacedSeconds),
-        notes_(std::move(Notes)) {}
+      : start_(TClock::now()), display_(std::move(Display)), notes_(std::move(Notes)) {}
   ~TLiveBackend() override;
 
   void CreateWindow(const TWindowDesc& Desc) override;
@@ -50,24 +44,20 @@ class TLiveBackend final : public TBackend {
   void HideWindow() override;
   void DestroyWindow() override;
   void PaintWindow(TBitmap* Picture, TColor Background) override;
-  void RunMessageLoop(TApplication& App) override;
-  bool PollMessage(MSG& Msg) override;
+  std::int64_t Now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now() - start_).count();
+  }
+  TWaitEnd WaitUntil(std::int64_t Due, bool Events) override;
+  bool PollEvent(TWindowEvent& Event, bool Fetch) override;
   void ShowErrorReport(const std::string& Title,
                        const std::string& Text) override;
+  TTickLog* TickLog() override { return &log_; }
 
  private:
-  std::int64_t Now() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               TClock::now() - start_)
-        .count();
-  }
   void CreateMagnifiedWindow(const TWindowDesc& Desc);
   void SetIcon();
   void Repaint(bool SizeChanged);
-  void RequestClose(TApplication& App);
-  void HandleEvent(TApplication& App, const SDL_Event& Event);
-  void DispatchTick(TApplication& App, TTimerGrid::TSlot& Slot, std::int64_t Now);
-  bool WaitForTick(TApplication& App, std::int64_t Due);
+  TWindowEvent Translate(const SDL_Event& Event);
   void ForgetADestroyedWindow();
   void WriteExitNotes();
 
@@ -78,12 +68,11 @@ class TLiveBackend final : public TBackend {
   TColor background_ = clBtnFace;
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
   TWindowSurface surface_;  // with the picture drawn in its memory, if any
-  TTimerGrid timers_;
-  TPollPacer pacer_;
-  // Close requests seen among the polls: each brings SDL's quit event along,
+  // Close requests taken from the queue: each brings SDL's quit event along,
   // which is theirs and no signal's.
   int quitsOfCloses_ = 0;
   bool queueEmpty_ = false;  // since the last fetch of the display's events
+  bool toldDestroyed_ = false;  // the window's end, taken as a close request
   TExitNotes notes_;
   TTickLog log_;
 };
@@ -279,23 +268,19 @@ void TLiveBackend::Repaint(bool SizeChanged) {
   SDL_UpdateWindowSurface(window_);
 }
 
-void TLiveBackend::RequestClose(TApplication& App) {
-  if (App.MainForm != nullptr)
-    App.MainForm->Close();
-  else
-    App.Terminate();
-}
-
-void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
+// What SDL's events mean to the application; an exposure is dealt with
+// here.
+TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
   switch (Event.type) {
     case SDL_QUIT:  // also SIGINT, SIGTERM and SIGHUP
-      App.Terminate();
-      break;
+      if (quitsOfCloses_ == 0) return TWindowEvent::Quit;
+      --quitsOfCloses_;
+      return TWindowEvent::Other;
     case SDL_WINDOWEVENT:
       switch (Event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          RequestClose(App);
-          break;
+          ++quitsOfCloses_;
+          return TWindowEvent::Close;
         case SDL_WINDOWEVENT_EXPOSED:
           Repaint(false);
           break;
@@ -305,128 +290,59 @@ void TLiveBackend::HandleEvent(TApplication& App, const SDL_Event& Event) {
         default:
           break;
       }
-      break;
+      return TWindowEvent::Other;
     case SDL_KEYDOWN:
       // Alt+F4 asks to close the window even where no window manager
       // takes it; no other key does anything.
-      if (Event.key.keysym.sym == SDLK_F4 && (Event.key.keysym.mod & KMOD_ALT) &&
-          App.MainForm != nullptr)
-        App.MainForm->Close();
+      if (Event.key.keysym.sym == SDLK_F4 && (Event.key.keysym.mod & KMOD_ALT))
+        return TWindowEvent::Close;
       // The magnified modes own the screen, or most of it: Esc and q are the
       // way out.
       if ((display_.Mode == TDisplayMode::Scaled || display_.Mode == TDisplayMode::Fullscreen) &&
-          (Event.key.keysym.sym == SDLK_ESCAPE || Event.key.keysym.sym == SDLK_q) &&
-          App.MainForm != nullptr)
-        App.MainForm->Close();
-      break;
+          (Event.key.keysym.sym == SDLK_ESCAPE || Event.key.keysym.sym == SDLK_q))
+        return TWindowEvent::Close;
+      return TWindowEvent::Other;
     default:
-      break;
+      return TWindowEvent::Other;
   }
 }
 
-void TLiveBackend::DispatchTick(TApplication& App, TTimerGrid::TSlot& Slot,
-                                std::int64_t Now) {
-  TTimer* timer = Slot.Timer;
-  const std::int64_t due = TTimerGrid::TakeTick(Slot, Now);
-  if (!log_.On()) {
-    App.DispatchTimer(*timer);
-    return;
-  }
-  const std::int64_t cpu = ProcessCpuNanos();
-  try {
-    App.DispatchTimer(*timer);
-  } catch (...) {  // the orderly exit leaves from inside a tick
-    log_.Tick(due, Now, this->Now(), cpu);
-    throw;
-  }
-  log_.Tick(due, Now, this->Now(), cpu);
-}
-
-// Sleeps until Due, handling what events come in the meantime. False when
-// one of them ended the loop.
-bool TLiveBackend::WaitForTick(TApplication& App, std::int64_t Due) {
+// The last 12 ms before the moment are slept exactly; before that the wait
+// is for events (LiveSchedule.h).
+TWaitEnd TLiveBackend::WaitUntil(std::int64_t Due, bool Events) {
+  if (Due == kNever && !Events) return TWaitEnd::Never;
   for (;;) {
     const TWaitPlan plan = PlanWait(Now(), Due);
-    if (plan.SleepToDue) {
+    if (plan.SleepToDue || (!Events && plan.EventWaitMs > 0)) {
       SleepUntil(start_ + std::chrono::nanoseconds(Due));
+      return TWaitEnd::Due;
+    }
+    if (plan.EventWaitMs <= 0) return TWaitEnd::Due;
+    // Waits without taking the event: the loop takes it.
+    if (SDL_WaitEventTimeout(nullptr, plan.EventWaitMs) == 1) return TWaitEnd::Event;
+  }
+}
+
+// A fetch reads the display's events into SDL's queue; without one only the
+// queue is read, and until the next fetch nothing can come into a queue
+// found empty. A window destroyed by another client is taken as a close
+// request, once; the first paint after its end tells.
+bool TLiveBackend::PollEvent(TWindowEvent& Event, bool Fetch) {
+  if (Fetch) {
+    if (TheWindowWasDestroyed() && !toldDestroyed_) {
+      toldDestroyed_ = true;
+      Event = TWindowEvent::Close;
       return true;
     }
-    if (plan.EventWaitMs <= 0) return true;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, plan.EventWaitMs) == 1) {
-      HandleEvent(App, event);
-      if (App.Terminated()) return false;
-    }
-  }
-}
-
-void TLiveBackend::RunMessageLoop(TApplication& App) {
-  // Marks the end however the loop is left: by Terminate, or by the orderly
-  // exit from inside a tick.
-  struct TEndMark {
-    TLiveBackend& Self;
-    ~TEndMark() { Self.log_.Mark("loop ended", Self.Now()); }
-  } endMark{*this};
-  SDL_Event event;
-  while (!App.Terminated()) {
-    // A window destroyed by another client is taken as a close request; the
-    // first paint after its end tells.
-    if (TheWindowWasDestroyed()) {
-      RequestClose(App);
-      if (App.Terminated()) break;
-    }
-    // What came in during a tick is handled before the next, even when that
-    // one is overdue already.
-    while (!App.Terminated() && SDL_PollEvent(&event) == 1) HandleEvent(App, event);
-    if (App.Terminated()) break;
-
-    timers_.Sync(App, Now());
-    TTimerGrid::TSlot* next = timers_.Next();
-    if (next == nullptr) {
-      // Nothing to tick: only an event can change that.
-      if (SDL_WaitEvent(&event) == 1) HandleEvent(App, event);
-      continue;
-    }
-    // Events touch neither the timers nor their slots, so next stays valid.
-    if (!WaitForTick(App, next->Due)) break;
-    DispatchTick(App, *next, Now());
-  }
-}
-
-// A poll reads SDL's queue only; the display's events are fetched into it
-// once a batch of the paced run, after the batch's wait, so that a poll
-// costs next to nothing and the run its fixed length. A stop signal (SDL's
-// quit event, unless a close request brought it) ends the show in order even
-// now; window messages are thrown away, as every poll of the run does.
-bool TLiveBackend::PollMessage(MSG& Msg) {
-  const bool batch = !pacer_.Paced() || pacer_.StartsBatch();
-  if (const std::int64_t wait = pacer_.BeforePoll(batch ? Now() : 0); wait > 0)
-    std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
-  if (batch) {
     SDL_PumpEvents();
     queueEmpty_ = false;
   }
-  const std::int64_t now = log_.On() ? Now() : 0;
   SDL_Event event;
-  // Until the next fetch nothing can come into a queue found empty.
   if (queueEmpty_ || SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
     queueEmpty_ = true;
-    log_.Poll(now, TPolled::Nothing);
     return false;
   }
-  const bool close = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
-  if (log_.On())
-    log_.Poll(now, event.type == SDL_QUIT ? TPolled::Quit
-                   : close                ? TPolled::Close
-                                          : TPolled::Other);
-  if (close) ++quitsOfCloses_;
-  if (event.type == SDL_QUIT) {
-    if (quitsOfCloses_ == 0) Halt(0);
-    --quitsOfCloses_;
-  }
-  Msg = MSG{};
-  Msg.message = event.type;
-  Msg.time = event.common.timestamp;
+  Event = Translate(event);
   return true;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <SDL.h>
 
-#include "platform/vcl/Graphics.h"
+#include "platform/vcl/PixelLoan.h"
 
 // SDL makes a new surface only after a change of the window's size, and
 // frees the old one at the next request for a surface: the loan is revoked

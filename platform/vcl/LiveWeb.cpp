@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/PollPacer.h"
-#include "platform/vcl/TimerGrid.h"
+#include "platform/vcl/WindowPaint.h"
 
 namespace {
 // The canvas takes RGBA bytes; the window's picture is 0x00RRGGBB words.
@@ -53,36 +51,36 @@ void ToCanvasBytes(const std::uint32_t* From, std::uint32_t* To, std::size_t Cou
 
 class TWebBackend final : public TBackend {
  public:
-  explicit TWebBackend(const TWebDisplay& Display)
-      : pacer_(Display.PacedPolls, Display.PacedPollSeconds) {}
-
   void CreateWindow(const TWindowDesc& Desc) override;
   // The canvas is part of the page and stays in it, showing the last paint.
   void ShowWindow() override {}
   void HideWindow() override {}
   void DestroyWindow() override;
   void PaintWindow(TBitmap* Picture, TColor Background) override;
-  void RunMessageLoop(TApplication& App) override;
-  bool PollMessage(MSG& Msg) override;
+  // The page's clock, performance.now(), in nanoseconds.
+  std::int64_t Now() override { return std::llround(emscripten_get_now() * 1e6); }
+  // Gives the thread to the browser until the moment, once, in whole
+  // milliseconds as its timers count. No event ever comes.
+  TWaitEnd WaitUntil(std::int64_t Due, bool) override {
+    if (Due == kNever) return TWaitEnd::Never;
+    const std::int64_t left = Due - Now();
+    if (left > 0) emscripten_sleep(static_cast<unsigned>((left + 999'999) / 1'000'000));
+    return TWaitEnd::Due;
+  }
+  bool PollEvent(TWindowEvent&, bool) override { return false; }
   void ShowErrorReport(const std::string& Title, const std::string& Text) override {
     web_error_report(Title.c_str(), Text.c_str());
   }
-
- private:
-  // The page's clock, performance.now(), in nanoseconds.
-  static std::int64_t Now() { return std::llround(emscripten_get_now() * 1e6); }
-  // Gives the thread to the browser for at least Nanos, in whole
-  // milliseconds as its timers count.
-  static void Yield(std::int64_t Nanos) {
-    emscripten_sleep(static_cast<unsigned>((Nanos + 999'999) / 1'000'000));
+  bool TickStarting(std::int64_t Number) override {
+    ticks_ = Number;
+    return true;
   }
 
+ private:
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> window_;  // 0x00RRGGBB, the picture on loan here
   std::vector<std::uint32_t> canvas_;  // the same as the canvas's RGBA bytes
-  TTimerGrid timers_;
-  TPollPacer pacer_;
-  std::int64_t ticks_ = 0;
+  std::int64_t ticks_ = 0;  // dispatched so far
   TPixelLoan loan_;  // after window_: revoked while the memory is still there
 };
 
@@ -116,34 +114,12 @@ void TWebBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   ToCanvasBytes(window_.data(), canvas_.data(), canvas_.size());
   web_canvas_put(canvas_.data(), width_, height_, static_cast<double>(ticks_));
 }
-
-void TWebBackend::RunMessageLoop(TApplication& App) {
-  while (!App.Terminated()) {
-    timers_.Sync(App, Now());
-    TTimerGrid::TSlot* next = timers_.Next();
-    // The page sends the show nothing: with no timer, nothing would happen
-    // again.
-    if (next == nullptr) break;
-    const std::int64_t left = next->Due - Now();
-    if (left > 0) Yield(left);
-    TTimer* timer = next->Timer;
-    TTimerGrid::TakeTick(*next, Now());
-    ++ticks_;
-    App.DispatchTimer(*timer);
-  }
-}
-
-bool TWebBackend::PollMessage(MSG&) {
-  const std::int64_t wait = pacer_.BeforePoll(pacer_.StartsBatch() ? Now() : 0);
-  if (wait > 0) Yield(wait);
-  return false;
-}
 }  // namespace
 
-std::unique_ptr<TBackend> OpenWebBackend(std::string& Error, const TWebDisplay& Display) {
+std::unique_ptr<TBackend> OpenWebBackend(std::string& Error) {
   if (web_canvas_usable() == 0) {
     Error = "the page has no canvas (Module.canvas)";
     return nullptr;
   }
-  return std::make_unique<TWebBackend>(Display);
+  return std::make_unique<TWebBackend>();
 }

@@ -8,14 +8,14 @@
 
 namespace {
 bool PollApplicationQueue(MSG& msg) {
-  return Application != nullptr && Application->Backend().PollMessage(msg);
+  return Application != nullptr && Application->MessageLoop().Peek(msg);
 }
 }  // namespace
 
 void Halt(int ExitCode) { throw EHalt{ExitCode}; }
 
-int RunProgram(TBackend& Backend, const std::function<void()>& Body) {
-  Application = new TApplication(Backend);
+int RunProgram(TBackend& Backend, const std::function<void()>& Body, const TPollPace& Pace) {
+  Application = new TApplication(Backend, Pace);
   SetMessagePoll(PollApplicationQueue);
   int code = 0;
   try {

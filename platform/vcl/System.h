@@ -5,6 +5,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/vcl/MessageLoop.h"
+
 class TBackend;
 
 // Thrown by Halt; it unwinds to RunProgram. It is not an std::exception on
@@ -22,11 +24,11 @@ static_assert(!std::is_base_of_v<std::exception, EHalt>,
 // ExitCode.
 [[noreturn]] void Halt(int ExitCode = 0);
 
-// Runs a program body with a fresh Application on Backend, then takes the
-// orderly exit: the forms are destroyed (OnDestroy runs) and the exit code
-// returned, 0 when the body ends normally. An error escaping the body is
-// reported and gives exit code 1.
-int RunProgram(TBackend& Backend, const std::function<void()>& Body);
+// Runs a program body with a fresh Application on Backend, its own message
+// polls paced by Pace, then takes the orderly exit: the forms are destroyed
+// (OnDestroy runs) and the exit code returned, 0 when the body ends
+// normally. An error escaping the body is reported and gives exit code 1.
+int RunProgram(TBackend& Backend, const std::function<void()>& Body, const TPollPace& Pace = {});
 
 // The full path of the running program's file, as the runtime's ParamStr(0)
 // gives it, links resolved; empty when the system cannot tell.

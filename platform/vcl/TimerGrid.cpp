@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/LiveSchedule.h"
 
 void TTimerGrid::Sync(const TApplication& App, std::int64_t Now) {
   const std::vector<TTimer*>& timers = App.Timers();
@@ -31,4 +30,11 @@ std::int64_t TTimerGrid::TakeTick(TSlot& Slot, std::int64_t Now) {
   const std::int64_t due = Slot.Due;
   Slot.Due = NextDueAfter(Slot.Due, Now, static_cast<std::int64_t>(Slot.Interval) * kNanosPerMilli);
   return due;
+}
+
+std::int64_t NextDueAfter(std::int64_t Due, std::int64_t Now,
+                          std::int64_t Interval) {
+  if (Interval <= 0) return Now;
+  if (Now < Due) return Due + Interval;
+  return Due + ((Now - Due) / Interval + 1) * Interval;
 }

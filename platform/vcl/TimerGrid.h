@@ -1,9 +1,17 @@
-// The armed timers of an application as a live loop runs them: each ticks on
-// a fixed grid counted from the moment it was first seen armed (see
-// LiveSchedule.h), and the loop sleeps until the first of them falls due.
+// The armed timers of an application as the message loop runs them: each
+// ticks on a fixed grid counted from the moment it was first seen armed, so
+// the period does not drift with the time a frame takes; the points a long
+// frame runs over are not made up one by one but folded into the single
+// tick that follows it. The loop waits until the first of them falls due.
+// Times are nanoseconds of the backend's monotonic clock.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+constexpr std::int64_t kNanosPerMilli = 1'000'000;
+
+// The first point Due + k * Interval, k >= 1, that lies after Now.
+std::int64_t NextDueAfter(std::int64_t Due, std::int64_t Now, std::int64_t Interval);
 
 class TApplication;
 class TTimer;

@@ -1,7 +1,6 @@
 #include "platform/win32/PaletteBlit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 void PaletteBlitRow(const std::uint8_t* src, std::uint32_t* dst, int count,
@@ -10,12 +9,11 @@ void PaletteBlitRow(const std::uint8_t* src, std::uint32_t* dst, int count,
 }
 
 void MakePairLut(const std::uint32_t* lut, TPairLut& Out) {
-  // A 64-bit word stores its low half first only on a little-endian machine.
-  constexpr int kFirstShift = std::endian::native == std::endian::little ? 0 : 32;
+  // A 64-bit word stores its low half first (every build is little-endian).
   for (int i = 0; i < 256; ++i) {
     Out.Colors[i] = lut[i];
-    Out.First[i] = std::uint64_t{lut[i]} << kFirstShift;
-    Out.Second[i] = std::uint64_t{lut[i]} << (32 - kFirstShift);
+    Out.First[i] = std::uint64_t{lut[i]};
+    Out.Second[i] = std::uint64_t{lut[i]} << 32;
   }
 }
 
@@ -41,10 +39,6 @@ void PaletteBlitRowPairs(const std::uint8_t* src, std::uint32_t* dst, int count,
     std::uint32_t w, v;
     std::memcpy(&w, src + i, 4);
     std::memcpy(&v, src + i + 4, 4);
-    if constexpr (std::endian::native != std::endian::little) {
-      w = __builtin_bswap32(w);
-      v = __builtin_bswap32(v);
-    }
     StorePair(dst + i, first[w & 0xFF] | second[(w >> 8) & 0xFF]);
     w >>= 16;
     StorePair(dst + i + 2, first[w & 0xFF] | second[w >> 8]);

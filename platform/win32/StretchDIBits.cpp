@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/win32/IndexedPicture.h"
 #include "platform/win32/PaletteBlit.h"
 #include "platform/win32/Win32.h"
 

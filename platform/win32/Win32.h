@@ -1,8 +1,8 @@
 // The few Win32 types and calls the show reaches: a top-down 8-bit DIB drawn
 // onto a device context, and a non-blocking poll of the GUI thread's queue.
 #pragma once
+#include <bit>
 #include <cstdint>
-#include <functional>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -20,6 +20,9 @@ struct RGBQUAD {
   BYTE rgbReserved;
 };
 static_assert(sizeof(RGBQUAD) == 4);
+// Every machine this builds for is little-endian: the colour table is
+// read as such words, and the blits store pixels in pairs as 64-bit words.
+static_assert(std::endian::native == std::endian::little, "a little-endian machine");
 
 struct BITMAPINFOHEADER {
   DWORD biSize;
@@ -48,17 +51,7 @@ constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
-// An 8-bit picture as it was drawn onto a surface that keeps it so (see
-// TDeviceContext::Indexed): its indices, rows top-down and Width apart, and
-// the colours they were drawn through, 0x00RRGGBB.
-struct TIndexedPicture {
-  // Where the next picture's indices go, Width * Height bytes that no one
-  // else touches until the picture after it has been placed; null: that draw
-  // is converted into the surface's pixels as any other.
-  std::function<std::uint8_t*()> Place;
-  const std::uint8_t* Indices = nullptr;  // the picture held; null: the pixels hold it
-  std::uint32_t Colors[kColorTableSize] = {};
-};
+struct TIndexedPicture;
 
 // A device context: a 32-bit surface, one 0x00RRGGBB word per pixel, rows
 // top-down, Pitch words from one row to the next. Its mapping mode may
@@ -71,18 +64,11 @@ struct TDeviceContext {
   std::int32_t Height = 0;
   std::int32_t Pitch = 0;
   std::int32_t Scale = 1;
-  // Set by an owner that reads the surface back in 8 bits, a recording: a
-  // draw of a whole top-down 8-bit DIB that covers the surface exactly,
-  // unscaled, then lands there as it is, and Pixels do not hold that picture
-  // until ResolveIndexed converts it. Any other draw resolves it first, and
-  // so must whoever reads or writes Pixels directly meanwhile.
+  // Set by an owner that reads the surface back in 8 bits, a recording
+  // (IndexedPicture.h); null everywhere else.
   TIndexedPicture* Indexed = nullptr;
 };
 using HDC = TDeviceContext*;
-
-// Converts the 8-bit picture that dc holds, if it holds one, into its
-// pixels, which hold it from then on.
-void ResolveIndexed(TDeviceContext& dc);
 
 // Draws a DIB onto dc. Supported: 8 bits per pixel, DIB_RGB_COLORS, SRCCOPY,
 // destination size equal to source size in logical units (no stretching but
@@ -104,8 +90,11 @@ struct MSG {
   DWORD time = 0;
 };
 
-constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
+
+// What a poll may remove: a request to close the window, or anything else.
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CLOSE = 0x0010;
 
 // Polls the GUI thread's queue once without waiting. Only the form the show
 // uses is supported: any window (nullptr), every message (0, 0), PM_REMOVE.

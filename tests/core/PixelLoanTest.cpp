@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/vcl/Graphics.h"
+#include "platform/vcl/PixelLoan.h"
 
 namespace {
 constexpr int kW = 8, kH = 4, kCount = kW * kH;

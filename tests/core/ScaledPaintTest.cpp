@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/core/ShowFixture.h"
-#include "platform/vcl/Backend.h"
+#include "platform/vcl/WindowPaint.h"
 #include "platform/win32/Win32.h"
 #include "show/StageScript.h"
 

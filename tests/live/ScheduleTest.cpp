@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "platform/os/ExactSleep.h"
 #include "platform/vcl/LiveSchedule.h"
-#include "platform/vcl/LiveSystem.h"
 #include "platform/vcl/PollPacer.h"
 #include "show/StageScript.h"
 

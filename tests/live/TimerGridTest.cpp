@@ -1,4 +1,4 @@
-// The live loops' timers: each on its own grid from the moment it is first
+// The message loop's timers: each on its own grid from the moment it is first
 // seen armed, forgotten once disarmed, changed or freed.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
-#include "platform/vcl/LiveSchedule.h"
 #include "platform/vcl/TimerGrid.h"
 
 namespace {

@@ -26,8 +26,9 @@
 #include "raster/FrameBuffers.h"
 #include "shell/DataDir.h"
 #include "shell/Program.h"
-#include "shell/Unit1.h"
+#include "shell/Schedule.h"
 #include "shell/Version.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "platform/vcl/System.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "shell/CommandLine.h"
-#include "shell/Unit1.h"
+#include "shell/Schedule.h"
 
 const char* const kCaptureUsage =
     "usage: orb-capture [-y] [--dir DIR] [--raw PATH|-] [--wav PATH|-] [--video PATH|-]\n"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/capture/VideoSettings.h"
-#include "shell/Unit1.h"
+#include "shell/Schedule.h"
 
 struct TCaptureOptions {
   std::string Dir;        // where "orbtune.xm" and "end.bmp" are read; empty: here

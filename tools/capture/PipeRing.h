@@ -1,6 +1,10 @@
-// A fixed ring of bytes on its way into a pipe: filled at the head, sent
-// from the tail, made once and never moved, grown or cleared.
+// A ring of bytes on its way into a pipe: filled at the head, sent from the
+// tail. Its capacity is set when it is made and never grows: an encoder
+// holds empty rings (capacity 0, never to be filled) until it starts and
+// moves rings of their real size in then; Clear drops what is left when the
+// pipe closes.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

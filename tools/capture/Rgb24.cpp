@@ -1,7 +1,6 @@
 #include "tools/capture/Rgb24.h"
 
 #include <cstring>
-#include <bit>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -115,10 +114,6 @@ void PackIndexedRgb24(const std::uint8_t* Indices, std::size_t Count, const TRgb
     std::uint32_t w, v;
     std::memcpy(&w, Indices + i, 4);
     std::memcpy(&v, Indices + i + 4, 4);
-    if constexpr (std::endian::native != std::endian::little) {
-      w = __builtin_bswap32(w);
-      v = __builtin_bswap32(v);
-    }
     std::uint8_t* out = Out + 3 * i;
     StorePair(out, first[w & 0xFF] | second[(w >> 8) & 0xFF]);
     w >>= 16;

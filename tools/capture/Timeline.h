@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/midas/MidasOutput.h"
-#include "shell/Unit1.h"
+#include "shell/Schedule.h"
 
 constexpr std::int64_t kSoundFramesPerTick = kMusicRate / kTicksPerSecond;
 // 5 ms of fade where the recording cuts the music off.

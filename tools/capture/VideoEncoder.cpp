@@ -6,7 +6,7 @@
 
 #include "tools/capture/Rgb24.h"
 #include "platform/midas/MidasOutput.h"
-#include "shell/Unit1.h"
+#include "shell/Schedule.h"
 #include "platform/os/LittleEndian.h"
 
 namespace {

@@ -1,20 +1,51 @@
-// Draws the icon at each size given into a hicolor theme folder:
-// OUTDIR/NxN/apps/orb.png.
+// Draws the icon at each size given into a hicolor theme folder,
+// OUTDIR/NxN/apps/orb.png; or, with --source, at the window's size into a
+// C++ source that defines the window's icon (shell/WindowIcon.h).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "shell/WindowIcon.h"
 #include "tools/endpicture/BitmapWriter.h"
 #include "tools/icon/Icon.h"
 #include "tools/icon/PngWriter.h"
 
+namespace {
+constexpr const char* kUsage =
+    "usage: orb-make-icon OUTDIR SIZE...\n"
+    "       orb-make-icon --source FILE.cpp\n";
+
+std::vector<std::uint8_t> IconSource() {
+  const std::vector<std::uint32_t> icon = DrawIcon(kWindowIconSize);
+  std::string text =
+      "// Made by orb-make-icon at build time: the program's icon at the window's size.\n"
+      "#include \"shell/WindowIcon.h\"\n\n"
+      "const std::uint32_t kWindowIcon[kWindowIconSize * kWindowIconSize] = {\n";
+  char word[16];
+  for (std::size_t i = 0; i < icon.size(); ++i) {
+    std::snprintf(word, sizeof word, "0x%08Xu,", static_cast<unsigned>(icon[i]));
+    text += i % 8 == 0 ? "    " : " ";
+    text += word;
+    if (i % 8 == 7) text += '\n';
+  }
+  text += "};\n";
+  return {text.begin(), text.end()};
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: orb-make-icon OUTDIR SIZE...\n");
+  const bool source = argc == 3 && std::string(argv[1]) == "--source";
+  if (argc < 3 || (!source && std::string(argv[1]).rfind("--", 0) == 0)) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   try {
+    if (source) {
+      WriteFileBytes(argv[2], IconSource());
+      return 0;
+    }
     for (int i = 2; i < argc; ++i) {
       const int size = std::stoi(argv[i]);
       const std::string s = std::to_string(size);

@@ -1,15 +1,10 @@
-#include "platform/vcl/LiveTickLog.h"
+#include "platform/vcl/TickLog.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
-std::int64_t ProcessCpuNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+#include "platform/os/ProcessTime.h"
 
 namespace {
 // Kept from the processes the show starts; on Windows written as bytes, with

@@ -1,12 +1,6 @@
 #include <windows.h>
 
-#include "platform/vcl/LiveSystem.h"
-
-void HoldEndSignals(bool) {}
-void TakeHangUp(bool) {}
-
-// Windows always has its desktop.
-bool ChooseDisplay(std::string&, std::string&) { return true; }
+#include "platform/os/ExactSleep.h"
 
 namespace {
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION

@@ -1,4 +1,4 @@
-// An opt-in record of the live loop's timing and of how it ends, for
+// An opt-in record of the message loop's timing and of how it ends, for
 // measuring the tick period and the CPU time the show takes, and for the
 // tests that end the show at chosen moments: only when ORB_TICK_LOG names a
 // file is anything written. One line per tick: its number, when it fell due,
@@ -49,6 +49,3 @@ class TTickLog {
   std::int64_t polls_ = 0, firstPoll_ = 0, lastPoll_ = 0;
   std::int64_t discarded_ = 0, quits_ = 0, closes_ = 0;
 };
-
-// The process's CPU time, all threads, in nanoseconds.
-std::int64_t ProcessCpuNanos();

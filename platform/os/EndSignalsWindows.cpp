@@ -1,0 +1,4 @@
+#include "platform/os/EndSignals.h"
+
+void HoldEndSignals(bool) {}
+void TakeHangUp(bool) {}

@@ -1,0 +1,4 @@
+#include "platform/vcl/LiveDriver.h"
+
+// Windows always has its desktop.
+bool ChooseDisplay(std::string&, std::string&) { return true; }

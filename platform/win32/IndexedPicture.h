@@ -1,0 +1,26 @@
+// A surface that keeps an 8-bit picture as it was drawn, for an owner that
+// reads it back in 8 bits (a recording): a draw of a whole top-down 8-bit
+// DIB that covers the device context exactly, unscaled, lands in Indexed as
+// it is, and the context's Pixels do not hold that picture until
+// ResolveIndexed converts it. Any other draw resolves it first, and so must
+// whoever reads or writes Pixels directly meanwhile.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "platform/win32/Win32.h"
+
+// The picture a surface keeps: its indices, rows top-down and Width apart, and
+// the colours they were drawn through, 0x00RRGGBB.
+struct TIndexedPicture {
+  // Where the next picture's indices go, Width * Height bytes that no one
+  // else touches until the picture after it has been placed; null: that draw
+  // is converted into the surface's pixels as any other.
+  std::function<std::uint8_t*()> Place;
+  const std::uint8_t* Indices = nullptr;  // the picture held; null: the pixels hold it
+  std::uint32_t Colors[kColorTableSize] = {};
+};
+
+// Converts the 8-bit picture that dc holds, if it holds one, into its
+// pixels, which hold it from then on.
+void ResolveIndexed(TDeviceContext& dc);
