@@ -6,7 +6,8 @@
 # by folder, so they hold for targets and files yet to come:
 #
 #  - nothing below shell/ (raster/, geometry/, show/, platform/) uses shell/
-#    or tools/;
+#    or tools/, and shell/ uses no tools/ either (a tool may make a file
+#    that a show's target compiles, as the icon's source, but not be linked);
 #  - platform/ stands in for outside libraries: it uses none of the show's
 #    folders;
 #  - the show's folders (shell/, raster/, geometry/, show/) use platform/
@@ -84,6 +85,8 @@ broken() {
   fi
   if $below && [[ $t == shell || $t == tools ]]; then
     reason="nothing below shell/ uses $t/"
+  elif $show && [[ $t == tools ]]; then
+    reason="the show's folders use no tools/"
   elif [[ $f == platform && ($t == raster || $t == geometry || $t == show) ]]; then
     reason="platform/ uses none of the show's folders"
   elif $show && [[ $t == platform ]]; then

@@ -80,6 +80,8 @@ cases=(
   "a platform target built after a tools target|links|build${tab}platform/midas${tab}orb_midas${tab}tools/xmwriter${tab}orb-make-tune|orb-make-tune"
   "a raster target that links shell/|links|link${tab}raster${tab}orb_raster${tab}shell${tab}orb_shell|orb_raster"
   "a shell target that links platform/os/|links|link${tab}shell${tab}orb_shell${tab}platform/os${tab}orb_os|orb_os"
+  "the program linking a tools library|links|link${tab}shell${tab}orb${tab}tools/icon${tab}orb_icon|orb_icon"
+  'an include of tools/ from shell/|shell/Orb.cpp|#include "tools/icon/Icon.h"|tools/icon/Icon.h'
   "a show target that links SDL itself|links|link${tab}show${tab}orb_show${tab}-${tab}PkgConfig::SDL2|PkgConfig::SDL2"
 )
 n=0
