@@ -134,8 +134,12 @@ MIDASBOOL MIDASstartBackgroundPlay(std::uint32_t pollRate) {
 }
 
 MIDASmodule MIDASloadModule(const char* fileName) {
-  const std::string call =
-      "MIDASloadModule(" + (fileName ? "\"" + std::string(fileName) + "\"" : "null") + ")";
+  std::string call = "MIDASloadModule(";
+  if (fileName != nullptr)
+    call.append("\"").append(fileName).append("\"");
+  else
+    call.append("null");
+  call.append(")");
   TMusicLayer& l = Layer();
   std::vector<std::uint8_t> bytes;
   std::string why;
