@@ -476,7 +476,8 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
   HoldEndSignals(false);
   if (!ready) return nullptr;
   if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
-    Error = "the display has no window " + std::to_string(Display.WindowId);
+    Error = "the display has no window " +
+            (Display.WindowName.empty() ? std::to_string(Display.WindowId) : Display.WindowName);
     SDL_QuitSubSystem(kSubsystems);
     return nullptr;
   }

@@ -20,5 +20,9 @@ void TakeHangUp(bool Take);
 // (may be empty).
 bool ChooseDisplay(std::string& Error, std::string& DisplayName);
 
+// Whether the display has a window of this id, as --window-id names one:
+// an X window (LiveX11.cpp), or on Windows a window's handle.
+bool ForeignWindowExists(unsigned long Id);
+
 // Sleeps until Due and never returns before it.
 void SleepUntil(std::chrono::steady_clock::time_point Due);

@@ -8,6 +8,10 @@ void TakeHangUp(bool) {}
 // Windows always has its desktop.
 bool ChooseDisplay(std::string&, std::string&) { return true; }
 
+bool ForeignWindowExists(unsigned long Id) {
+  return IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(Id))) != 0;
+}
+
 namespace {
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
