@@ -6,6 +6,8 @@
 #include "platform/midas/MidasOutput.h"
 #include "platform/midas/MidasSdl.h"
 #include "platform/os/Console.h"
+#include "platform/os/Notice.h"
+#include "platform/os/ProgramName.h"
 #include "shell/DataDir.h"
 #include "shell/OrbOptions.h"
 #include "shell/Program.h"
@@ -36,5 +38,12 @@ int main(int argc, char** argv) {
   // Only now: the tick log's path means what it says where orb was started.
   if (!EnterDataDir(std::nullopt, error)) return SayFailure(error);
   SetMidasDevice(&kSdlMidasDevice);
-  return RunProgram(*backend, OrbProgram);
+  // Where no console shows them, the one-line notices come up in the error
+  // report.
+  SetNoticeSink([&shown = *backend](const std::string& Text) {
+    shown.ShowErrorReport(ProgramName(), Text);
+  });
+  const int code = RunProgram(*backend, OrbProgram);
+  SetNoticeSink(nullptr);
+  return code;
 }

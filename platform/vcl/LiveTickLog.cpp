@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/os/Notice.h"
+
 std::int64_t ProcessCpuNanos() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -21,8 +23,7 @@ constexpr const char* kLogMode = "we";
 #endif
 
 void SayCannotWrite(const std::string& Path, int Error) {
-  std::fprintf(stderr, "orb: cannot write the tick log \"%s\": %s\n", Path.c_str(),
-               std::strerror(Error));
+  SayNotice("cannot write the tick log \"" + Path + "\": " + std::strerror(Error));
 }
 }  // namespace
 
