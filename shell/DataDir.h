@@ -8,7 +8,8 @@
 #include "shell/CommandLine.h"
 
 // From the installed programs' folder to the installed data, as the build
-// lays them out: "../share/orb" (GNUInstallDirs), "." in the Windows zip.
+// lays them out: "../share/games/orb" (from games/ to share/games/orb, as
+// Debian places games), "." in the Windows zip.
 extern const char* const kDataFromProgram;
 
 // What the places to look in are worked out from.
