@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Builds the .deb twice from clean clones of one commit, in folders of
-# different names and depths, and compares the two packages byte for byte.
-# Only what is committed is built. Needs what scripts/setup.sh --programs
-# installs; diffoscope, where installed, shows what differs.
-#   scripts/check-reproducible.sh [COMMIT]      (default: HEAD)
+# Builds the .deb from clean clones of one commit, in folders of different
+# names and depths, and compares the packages byte for byte: two builds, or
+# one against a package already made from that commit (CI's, from its
+# tested build). Only what is committed is built. Needs what
+# scripts/setup.sh --programs installs; diffoscope, where installed, shows
+# what differs.
+#   scripts/check-reproducible.sh [COMMIT]                     (default: HEAD)
+#   scripts/check-reproducible.sh --against PACKAGE.deb [COMMIT]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+debs=()
+if [[ "${1:-}" == --against ]]; then
+  [[ -f "${2:-}" ]] || { echo "check-reproducible: no package \"${2:-}\"" >&2; exit 2; }
+  debs+=("$(realpath "$2")")
+  shift 2
+fi
 commit=$(git -C "$top" rev-parse "${1:-HEAD}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-debs=()
 for tree in "$work/one" "$work/second/tree"; do
+  ((${#debs[@]} < 2)) || break
   git clone -q --no-hardlinks "$top" "$tree"
   git -C "$tree" checkout -q --detach "$commit"
   cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -25,11 +34,11 @@ if cmp -s "${debs[0]}" "${debs[1]}"; then
        "($(sha256sum <"${debs[0]}" | cut -c1-16))"
   exit 0
 fi
-echo "check-reproducible: the two builds of ${commit:0:12} differ" >&2
+echo "check-reproducible: two builds of ${commit:0:12} differ" >&2
 if command -v diffoscope >/dev/null; then
   diffoscope "${debs[@]}" >&2 || true
 else
-  for deb in "${debs[@]}"; do mkdir -p "$deb.x" && dpkg-deb -R "$deb" "$deb.x"; done
-  diff -r "${debs[0]}.x" "${debs[1]}.x" >&2 || true
+  for k in 0 1; do dpkg-deb -R "${debs[k]}" "$work/unpacked$k"; done
+  diff -r "$work/unpacked0" "$work/unpacked1" >&2 || true
 fi
 exit 1
