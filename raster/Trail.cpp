@@ -25,11 +25,6 @@ constexpr std::array<std::uint16_t, kFrameWidth> kSourceColumn = [] {
 // the same rows, so each row is made once and stored three times.
 constexpr int kBandRows = kFrameHeight / 3;
 
-// Across, the three column bands start here and hold 214, 213 and 213
-// columns: band 0 takes the source columns 3i, band 1 the columns 3i + 2,
-// band 2 the columns 3i + 1.
-constexpr int kBand1Start = 214;
-constexpr int kBand2Start = 427;
 static_assert(kFrameWidth == 640 && kFrameHeight == 480,
               "the row kernels are laid out for 640-byte rows");
 
@@ -44,6 +39,12 @@ void ResamplePlain(const std::uint8_t* src, std::uint8_t* d0, std::uint8_t* d1,
 }
 
 #ifdef ORB_TRAIL_X86
+// Across, the three column bands start here and hold 214, 213 and 213
+// columns: band 0 takes the source columns 3i, band 1 the columns 3i + 2,
+// band 2 the columns 3i + 1.
+constexpr int kBand1Start = 214;
+constexpr int kBand2Start = 427;
+
 // Byte-shuffle masks that gather every third byte of a 48-byte window
 // (three 16-byte loads) starting at byte Phase; 0x80 marks a lane that the
 // load does not supply.

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/CommandLine.h"
+
 // From the installed programs' folder to the installed data, as the build
-// lays them out: "../share/orb" (GNUInstallDirs), "." in the Windows zip.
+// lays them out: "../share/games/orb" (from games/ to share/games/orb, as
+// Debian places games), "." in the Windows zip.
 extern const char* const kDataFromProgram;
 
 // What the places to look in are worked out from.
@@ -36,3 +39,6 @@ std::optional<std::string> FindDataDir(const std::optional<std::string>& Overrid
 // Finds the data folder and moves there. False, with Error saying why, only
 // when a folder was chosen and cannot be entered.
 bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error);
+
+// Where the data is looked for, for a program's help in the words of System.
+std::string DataDirWords(TSystem System);

@@ -4,7 +4,6 @@
 // and the device is closed (its thread ended) before anything it reads is
 // freed.
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "platform/midas/Midas.h"
@@ -12,7 +11,7 @@
 #include "platform/midas/MidasOutput.h"
 #include "platform/midas/ModuleFile.h"
 #include "platform/midas/ModuleRender.h"
-#include "platform/os/ProgramName.h"
+#include "platform/os/Notice.h"
 
 namespace {
 // About 10 ms a buffer: the music starts at once and a stop is quick.
@@ -108,8 +107,7 @@ bool ReadPlayableModule(const char* FileName, std::vector<std::uint8_t>& Bytes,
 
 // Said once, in one line; the show plays on without music.
 void SayCannotPlay(const std::string& FileName, const std::string& Why) {
-  std::fprintf(stderr, "%s: cannot play \"%s\": %s\n", ProgramName(), FileName.c_str(),
-               Why.c_str());
+  SayNotice("cannot play \"" + FileName + "\": " + Why);
 }
 
 template <class T>
@@ -134,8 +132,12 @@ MIDASBOOL MIDASstartBackgroundPlay(std::uint32_t pollRate) {
 }
 
 MIDASmodule MIDASloadModule(const char* fileName) {
-  const std::string call =
-      "MIDASloadModule(" + (fileName ? "\"" + std::string(fileName) + "\"" : "null") + ")";
+  std::string call = "MIDASloadModule(";
+  if (fileName != nullptr)
+    call.append("\"").append(fileName).append("\"");
+  else
+    call.append("null");
+  call.append(")");
   TMusicLayer& l = Layer();
   std::vector<std::uint8_t> bytes;
   std::string why;

@@ -31,6 +31,7 @@ struct TLiveDisplay {
   TDisplayMode Mode = TDisplayMode::Window;
   int Scale = 1;               // Scaled: 1 to kMaxScale
   unsigned long WindowId = 0;  // Foreign: the X window
+  std::string WindowName;      // Foreign: the window as the user gave it, for messages
   // The window's icon, IconSize by IconSize 0xAARRGGBB words, rows top-down;
   // none when empty.
   std::vector<std::uint32_t> Icon;

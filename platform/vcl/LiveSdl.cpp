@@ -12,6 +12,8 @@
 
 #include "platform/os/EndSignals.h"
 #include "platform/os/ExactSleep.h"
+#include "platform/os/Notice.h"
+#include "platform/os/ProgramName.h"
 #include "platform/vcl/Live.h"
 #include "platform/vcl/LiveDriver.h"
 #include "platform/vcl/LiveReport.h"
@@ -36,7 +38,11 @@ int CentredOrigin(int ScreenSize, int WindowSize) {
 class TLiveBackend final : public TBackend {
  public:
   TLiveBackend(TLiveDisplay Display, TExitNotes Notes)
-      : start_(TClock::now()), display_(std::move(Display)), notes_(std::move(Notes)) {}
+      : start_(TClock::now()), display_(std::move(Display)), notes_(std::move(Notes)) {
+    // Where no console shows them, the one-line notices come up in the
+    // error report.
+    SetNoticeSink([this](const std::string& Text) { ShowErrorReport(ProgramName(), Text); });
+  }
   ~TLiveBackend() override;
 
   void CreateWindow(const TWindowDesc& Desc) override;
@@ -78,6 +84,7 @@ class TLiveBackend final : public TBackend {
 };
 
 TLiveBackend::~TLiveBackend() {
+  SetNoticeSink(nullptr);
   DestroyWindow();
   WriteExitNotes();
   // The process is on its way out: a late request must not cut it short once
@@ -392,7 +399,8 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
   HoldEndSignals(false);
   if (!ready) return nullptr;
   if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
-    Error = "the display has no window " + std::to_string(Display.WindowId);
+    Error = "the display has no window " +
+            (Display.WindowName.empty() ? std::to_string(Display.WindowId) : Display.WindowName);
     SDL_QuitSubSystem(kSubsystems);
     return nullptr;
   }

@@ -1,6 +1,8 @@
 #include "platform/vcl/LiveSurface.h"
 
-#include <cstdio>
+#include <string>
+
+#include "platform/os/Notice.h"
 
 SDL_Surface* TWindowSurface::Get(SDL_Window* Window) {
   if (loan_.Lent()) {
@@ -10,7 +12,7 @@ SDL_Surface* TWindowSurface::Get(SDL_Window* Window) {
   }
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (surface == nullptr && !failed_)
-    std::fprintf(stderr, "orb: cannot draw into the window: %s\n", SDL_GetError());
+    SayNotice(std::string("cannot draw into the window: ") + SDL_GetError());
   failed_ = surface == nullptr;
   return surface;
 }

@@ -1,5 +1,7 @@
 #include "platform/vcl/LiveX11.h"
 
+#include "platform/vcl/LiveDriver.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -115,6 +117,8 @@ int NoteBadWindow(::Display*, XErrorEvent*) {
 }
 }  // namespace
 
+// Asked on a connection of its own with the errors caught, since Xlib's
+// default for a window that is not there ends the process.
 bool ForeignWindowExists(unsigned long Id) {
   ::Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) return false;
@@ -134,5 +138,7 @@ void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
 void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
+#endif
+#if !defined(SDL_VIDEO_DRIVER_X11) && !defined(_WIN32)
 bool ForeignWindowExists(unsigned long) { return true; }
 #endif

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/Notice.h"
 #include "platform/os/ProcessTime.h"
 
 namespace {
@@ -16,8 +17,7 @@ constexpr const char* kLogMode = "we";
 #endif
 
 void SayCannotWrite(const std::string& Path, int Error) {
-  std::fprintf(stderr, "orb: cannot write the tick log \"%s\": %s\n", Path.c_str(),
-               std::strerror(Error));
+  SayNotice("cannot write the tick log \"" + Path + "\": " + std::strerror(Error));
 }
 }  // namespace
 

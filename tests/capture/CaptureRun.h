@@ -18,6 +18,7 @@ std::string FreshDir(const std::string& name);
 void WriteEndBmp(const std::string& dir);
 
 struct TCaptureCall {
+  std::string Program = ORB_CAPTURE;  // the program run: the capture tool, or the show
   std::vector<std::string> Args;
   std::optional<std::string> Path;  // replaces PATH
   std::vector<std::string> Env;     // "NAME=value" entries added to the environment

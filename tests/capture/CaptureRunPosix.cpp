@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 TRunningCapture StartCapture(const TCaptureCall& Call) {
   std::vector<std::string> all = Call.Wrapper;
-  all.push_back(ORB_CAPTURE);
+  all.push_back(Call.Program);
   all.insert(all.end(), Call.Args.begin(), Call.Args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

@@ -237,24 +237,6 @@ TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
   }
 }
 
-TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"--linger"},          {"--linger", "-1"},
-      {"--linger", "abc"},  {"--linger", "4000"},  {"--wav", ""},
-      {"--ticks", "1.5"},   {"--wav", "a", "--video", "a"},
-      {"--video", "v.mkv", "--scale", "5"},   {"--video", "v.mkv", "--fps", "60"},
-      {"--video", "v.mkv", "--crf", "52"},    {"--video", "v.mkv", "--preset", "fastest"},
-      {"--video", "v.mkv", "--lossless", "--crf", "10"},
-      {"--scale", "2"},     {"--lossless"},        {"--help=yes"},
-      {"--ticks="},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-    const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("usage: orb-capture"), std::string::npos) << r.err;
-  }
-}
 TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
   const std::string data = FreshDir("tune");
   WriteEndBmp(data);

@@ -352,35 +352,50 @@ TEST(Outputs, AtATerminalTheUserIsAskedBeforeAFileIsReplaced) {
 
 // --- The video's container ----------------------------------------------------
 
-TEST(Outputs, AVideoTakesItsContainerFromItsNameAndAStreamIsMatroska) {
+TEST(Outputs, AVideoTakesItsContainerFromItsNameAlsoOnAStream) {
   const std::string data = DataDir();
   const std::string dir = FreshDir("container");
-  ASSERT_EQ(mkfifo((dir + "/out.mp4").c_str(), 0600), 0);
-  for (const char* name : {"/out.avi", "/out.mp4"}) {
-    SCOPED_TRACE(name);
-    const ToolRun r = Capture({"--dir", data, "--ticks", "3", "--video", dir + name});
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find(dir + name), std::string::npos) << r.err;
-  }
-  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{"out.mp4"});
+  const ToolRun refused = Capture({"--dir", data, "--ticks", "3", "--video", dir + "/out.avi"});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find(dir + "/out.avi"), std::string::npos) << refused.err;
+  EXPECT_TRUE(Leftovers(dir).empty());
 
-  ASSERT_EQ(mkfifo((dir + "/stream").c_str(), 0600), 0);
-  TCaptureCall call;
-  call.Args = {"--dir", data, "--ticks", "20", "--video", dir + "/stream"};
-  TRunningCapture running = StartCapture(call);
-  std::string received;
-  {
-    const int fd = open((dir + "/stream").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    char buf[1 << 16];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
-    close(fd);
+  // The frames as a named file has them.
+  const ToolRun named = Capture({"--dir", data, "--ticks", "20", "--video", dir + "/named.mkv"});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  ASSERT_TRUE(DecodeVideo(dir + "/named.mkv", dir + "/named.rgb"));
+  const std::vector<std::uint8_t> frames = ReadAll(dir + "/named.rgb");
+
+  // An MP4 on a stream is fragmented, which players take as it comes.
+  const struct {
+    const char* Name;
+    const char* Format;
+  } streams[] = {{"out.mp4", "mp4"}, {"stream", "matroska"}};
+  for (const auto& s : streams) {
+    SCOPED_TRACE(s.Name);
+    const std::string fifo = dir + "/" + s.Name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TCaptureCall call;
+    call.Args = {"--dir", data, "--ticks", "20", "--video", fifo};
+    TRunningCapture running = StartCapture(call);
+    std::string received;
+    {
+      const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      char buf[1 << 16];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
+      close(fd);
+    }
+    const ToolRun r = FinishCapture(running);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string file = dir + "/received";
+    Put(file, received);
+    const std::string format = Probe(file, "v:0", "format=format_name");
+    EXPECT_NE(format.find(s.Format), std::string::npos) << format;
+    ASSERT_TRUE(DecodeVideo(file, dir + "/decoded.rgb"));
+    EXPECT_TRUE(ReadAll(dir + "/decoded.rgb") == frames);
+    fs::remove(fifo);
   }
-  const ToolRun r = FinishCapture(running);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  Put(dir + "/received", received);
-  const std::string format = Probe(dir + "/received", "v:0", "format=format_name");
-  EXPECT_NE(format.find("matroska"), std::string::npos) << format;
 }
 
 }  // namespace

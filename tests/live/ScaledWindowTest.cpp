@@ -225,13 +225,15 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
     EXPECT_TRUE(XGetWindowAttributes(dpy, mine, &a)) << "the window went with the show";
   }
 
-  // A window that is not there: one line, exit 1, no box to wait on.
+  // A window that is not there: one line naming it as it was given, exit 1,
+  // no box to wait on.
   TChild show;
   ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(x, nullptr),
                          dir_ + "/stderr.txt"));
   EXPECT_EQ(show.Wait(kStartSeconds), 1);
   const std::string said = ReadFile(dir_ + "/stderr.txt");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("no window 0x7ffffff\n"), std::string::npos) << said;
 }
 
 // Another client destroying the window, as a screen saver may do with the

@@ -23,17 +23,17 @@
 #include "tools/capture/VideoEncoder.h"
 #include "tools/capture/WavWriter.h"
 #include "platform/midas/MidasOutput.h"
+#include "platform/os/Console.h"
 #include "raster/FrameBuffers.h"
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "shell/Schedule.h"
-#include "shell/Version.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "platform/vcl/System.h"
+#include "platform/vcl/UserText.h"
 
 namespace {
-constexpr int kUsageExitCode = 2;
 // Threads that make and write the raw frames beside the show's own: with
 // two the show's thread is the slower side on a machine of many cores.
 constexpr int kMaxRawWorkers = 2;
@@ -51,8 +51,7 @@ void Say(const std::string& Message) {
 }
 
 int BadCommandLine(const std::string& Message) {
-  std::fprintf(stderr, "orb-capture: %s\n%s", Message.c_str(), kCaptureUsage);
-  return kUsageExitCode;
+  return RefuseCommandLine(Message, CaptureHelp());
 }
 
 // The outputs asked for, each with the file it names.
@@ -294,7 +293,9 @@ void ReportSummary(const TCapture& C, double Seconds) {
   if (C.Outputs.Wav.Wanted()) add("%.2f s of sound", soundSeconds);
   if (C.Outputs.Video.Wanted()) {
     add("%.0f video frames", static_cast<double>(C.Video.Frames()));
-    add("%.2f s of video sound", soundSeconds);
+    char sound[64];
+    std::snprintf(sound, sizeof sound, " with %.2f s of sound", soundSeconds);
+    written += sound;
   }
   std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
                static_cast<long long>(C.Backend.Ticks()), Seconds,
@@ -303,17 +304,12 @@ void ReportSummary(const TCapture& C, double Seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeConsole();
   std::string error;
   const auto options = ParseCaptureOptions(argc, argv, error);
   if (!options) return BadCommandLine(error);
-  if (options->Help) {
-    std::fputs(kCaptureUsage, stdout);
-    return 0;
-  }
-  if (options->Version) {
-    std::printf("orb-capture %s\n", kOrbVersion);
-    return 0;
-  }
+  if (options->Help) return SayAsked(CaptureHelp());
+  if (options->Version) return SayAsked(VersionText("orb-capture"));
 #if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
 #endif

@@ -13,9 +13,10 @@
 #include "tools/capture/VideoSettings.h"
 
 // The file format of a video, chosen by the output's name: ".mp4" an MP4
-// (moved to the front of the file when done, so playing can start at once),
-// ".mkv" Matroska. A stream cannot be gone back over, so there it is
-// Matroska whatever the name, and an MP4 name is refused.
+// (its index moved to the front of the file when done, so playing can start
+// at once), ".mkv" Matroska. A stream cannot be gone back over: an MP4 there
+// is fragmented, each piece with its own index, and any other name is
+// Matroska.
 enum class TVideoContainer { Mp4, Matroska };
 bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
                           std::string& Error);

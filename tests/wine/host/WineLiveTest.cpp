@@ -205,4 +205,59 @@ TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
   EXPECT_LT(log.Ticks.size(), std::size_t{kShowTicks}) << "the close request was not heard";
   EXPECT_EQ(log.Polls, 0);
 }
+
+// --window-id with a window's handle: the show draws in another program's
+// window (800x600) at the largest whole scale that fits, 1, centred, and
+// ends by itself.
+TEST_F(WineLive, ItDrawsInAnotherProgramsWindowNamedByItsHandle) {
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+  const std::vector<std::string> env = {"DISPLAY=" + x.Name(), "WAYLAND_DISPLAY",
+                                        "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND")};
+  const std::string said = dir_ + "/handle.txt";
+  TChild host;
+  ASSERT_TRUE(host.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_HOST_WINDOW_EXE"),
+                          "300"},
+                         dir_, env, said));
+  const std::optional<Window> lent = FindMappedWindow(x.Connection(), "orb host", kStartSeconds);
+  ASSERT_TRUE(lent.has_value()) << ReadFile(said);
+  // The handle follows the window's creation, which maps it.
+  std::string handle;
+  for (int wait = 0; handle.empty() && wait < 100; ++wait) {
+    std::istringstream lines(ReadFile(said));
+    for (std::string line; handle.empty() && std::getline(lines, line);)
+      if (line.rfind("0x", 0) == 0) handle = line.substr(0, line.find_first_of("\r "));
+    if (handle.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(handle.empty()) << ReadFile(said);
+
+  ASSERT_TRUE(show_.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE"),
+                           "--window-id", handle},
+                          dir_, env, ErrPath()));
+  constexpr int kHostWidth = 800, kHostHeight = 600;
+  constexpr int kLeft = (kHostWidth - kWidth) / 2, kTop = (kHostHeight - kHeight) / 2;
+  std::set<std::size_t> seen;
+  while (show_.Running()) {
+    const TFrame shot = GrabWindow(x.Connection(), *lent);
+    if (shot.size() == std::size_t{kHostWidth} * kHostHeight * 3) {
+      TFrame picture(kFrameBytes);
+      for (int y = 0; y < kHeight; ++y)
+        std::copy_n(shot.begin() + ((kTop + y) * kHostWidth + kLeft) * 3, kWidth * 3,
+                    picture.begin() + y * kWidth * 3);
+      seen.insert(Digest(picture));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_EQ(show_.Wait(0), 0) << ReadFile(ErrPath());
+
+  std::set<std::size_t> frames;
+  std::int64_t count = 0;
+  std::size_t closing = 0;
+  ASSERT_TRUE(CapturedFrames(dir_, frames, count, closing));
+  std::size_t shown = 0;
+  for (std::size_t digest : seen) shown += frames.count(digest);
+  EXPECT_GE(shown, 10u) << "too few of the show's pictures came up in the window lent";
+  EXPECT_TRUE(seen.count(closing)) << "the closing picture was never seen";
+}
 }  // namespace
