@@ -14,8 +14,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/orb.html ${CMAKE_CURRENT_BINARY_DIR}/or
 
 add_executable(orb OrbWeb.cpp)
 set_target_properties(orb PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/orb.html;${web_data};${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.json;${CMAKE_CURRENT_LIST_DIR}/asyncify-add.json")
-target_link_libraries(orb PRIVATE orb_shell orb_vcl_web orb_midas_sdl)
+  LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/orb.html;${web_data};${ORB_MIDAS_WEB_JS};${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.json;${CMAKE_CURRENT_LIST_DIR}/asyncify-add.json")
+target_link_libraries(orb PRIVATE orb_shell orb_vcl_web orb_midas_web)
 target_link_options(orb PRIVATE
   # Every wait of the show's single thread gives it back to the browser.
   # The libraries never wait, so their code is left as it is (a sixth of the

@@ -12,20 +12,18 @@ Prints one line a check and "N passed, N failed" last; exit status 1 on any
 failure. Writes only inside --work.
 """
 import argparse
-import base64
 import hashlib
 import json
 import os
-import signal
 import subprocess
 import sys
 import time
-import urllib.parse
 import wave
 
-import websocket
+from browsers import Chromium
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
 FRAME_W, FRAME_H = 640, 480
 CLOSING_SECONDS = 4.0      # show/StageScript.h: kClosingPictureSeconds
 AUDIO_SECONDS = 2.0        # of the output compared with the capture's sound
@@ -42,114 +40,6 @@ class Checks:
             self.failed += 1
         print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
         return ok
-
-
-class Browser:
-    """One headless Chromium and its DevTools connection."""
-
-    def __init__(self, chromium, profile, flags):
-        os.makedirs(profile, exist_ok=True)
-        port_file = os.path.join(profile, 'DevToolsActivePort')
-        if os.path.exists(port_file):
-            os.remove(port_file)
-        args = [chromium, '--headless=new', '--disable-gpu', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--disable-extensions', '--mute-audio',
-                f'--user-data-dir={profile}', '--remote-debugging-port=0', *flags]
-        if os.geteuid() == 0:
-            args.append('--no-sandbox')
-        self.log = open(os.path.join(profile, '..', os.path.basename(profile) + '.log'), 'wb')
-        # Its caches and settings stay in the profile too.
-        home = os.path.join(profile, 'home')
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'),
-                   XDG_CACHE_HOME=os.path.join(home, '.cache'))
-        self.proc = subprocess.Popen(args + ['about:blank'], stdin=subprocess.DEVNULL, env=env,
-                                     stdout=self.log, stderr=self.log, start_new_session=True)
-        deadline = time.monotonic() + 30
-        while True:
-            if os.path.exists(port_file):
-                lines = open(port_file).read().split('\n')
-                if len(lines) >= 2 and lines[1]:
-                    break
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError('chromium did not start (see its log in the work folder)')
-            time.sleep(0.05)
-        self.ws = websocket.create_connection(f'ws://127.0.0.1:{lines[0]}{lines[1]}',
-                                              timeout=60, suppress_origin=True)
-        self.next_id = 0
-        self.events = []
-
-    def call(self, method, session=None, **params):
-        self.next_id += 1
-        message = {'id': self.next_id, 'method': method, 'params': params}
-        if session:
-            message['sessionId'] = session
-        self.ws.send(json.dumps(message))
-        while True:
-            reply = json.loads(self.ws.recv())
-            if reply.get('id') == self.next_id:
-                if 'error' in reply:
-                    raise RuntimeError(f"{method}: {reply['error'].get('message')}")
-                return reply.get('result', {})
-            self.events.append(reply)
-
-    def evaluate(self, session, expression):
-        r = self.call('Runtime.evaluate', session, expression=expression, awaitPromise=True,
-                      returnByValue=True)
-        if 'exceptionDetails' in r:
-            raise RuntimeError(f"page: {r['exceptionDetails'].get('text')} "
-                               f"{r['exceptionDetails'].get('exception', {}).get('description', '')}")
-        return r['result'].get('value')
-
-    def open_page(self, url, width, height, virtual_time=False, want_samples=0):
-        target = self.call('Target.createTarget', url='about:blank')['targetId']
-        session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
-        self.call('Page.enable', session)
-        self.call('Runtime.enable', session)
-        self.call('Emulation.setDeviceMetricsOverride', session, width=width, height=height,
-                  deviceScaleFactor=1, mobile=False)
-        hooks = open(os.path.join(HERE, 'hooks.js')).read()
-        self.call('Page.addScriptToEvaluateOnNewDocument', session,
-                  source=hooks + f'\norbTest.wantSamples = {want_samples};')
-        self.call('Page.navigate', session, url=url)
-        if virtual_time:
-            # Timers fire as soon as nothing else is to be done; the show's
-            # clock is the page's, so it runs its full length in virtual time.
-            self.call('Emulation.setVirtualTimePolicy', session,
-                      policy='pauseIfNetworkFetchesPending', budget=120_000)
-        return session
-
-    def wait_for(self, session, expression, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.evaluate(session, expression):
-                return True
-            time.sleep(0.1)
-        return False
-
-    def console_errors(self, session):
-        out = []
-        for e in self.events:
-            if e.get('sessionId') != session:
-                continue
-            if e.get('method') == 'Runtime.exceptionThrown':
-                out.append(e['params']['exceptionDetails'].get('text', ''))
-            elif e.get('method') == 'Runtime.consoleAPICalled' and e['params']['type'] == 'error':
-                out.append(' '.join(str(a.get('value', a.get('description', '')))
-                                    for a in e['params']['args']))
-        return out
-
-    def close(self):
-        try:
-            self.call('Browser.close')
-        except Exception:
-            pass
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-            self.proc.wait()
-        self.log.close()
 
 
 def expected_show(capture, work):
@@ -184,11 +74,16 @@ def without_leading_silence(samples):
     return []
 
 
+def hooks(**options):
+    """hooks.js with its options (wantSamples, noWorklet)."""
+    return f'const orbTestOptions = {json.dumps(options)};\n{HOOKS}'
+
+
 def show_run(checks, browser, url, expected, sound):
     """The whole show at 640x480 in virtual time."""
     # The page's own silence comes first: up to a second more.
-    session = browser.open_page(url, FRAME_W, FRAME_H, virtual_time=True,
-                                want_samples=len(sound) + 96000)
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + 96000),
+                                virtual_time=True)
     ended = browser.wait_for(session, 'orbTest.exit !== null', 120)
     checks.check('the show runs to its end in the page', ended,
                  '' if ended else 'no exit within 120 s; ' + '; '.join(browser.console_errors(session)))
@@ -240,15 +135,16 @@ def show_run(checks, browser, url, expected, sound):
 
 def real_time_run(checks, browser, url, expected):
     """The whole show again on the page's own clock: the same frames, and
-    what its timing was."""
-    session = browser.open_page(url, FRAME_W, FRAME_H)
+    what its timing was; its sound through the page's thread, as where the
+    page may load no worklet."""
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(noWorklet=True))
     ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
     r = browser.evaluate(session, 'orbTest.result()')
     frames = [digest for tick, digest in sorted(r['digests'])]
     code = r['exit']['code'] if ended else None
     checks.check('in real time too, every frame equals the capture\'s and the exit code is 0',
                  frames == expected and code == 0, f'{len(frames)} frames, exit code {code}')
-    checks.check('in real time the audio graph\'s output is not silent',
+    checks.check('in real time, with no worklet, the audio graph\'s output is not silent',
                  r['audio']['graphPeak'] > 0.01, f"peak {r['audio']['graphPeak']:.3f}")
     times = dict((tick, t) for tick, t in r['paints'])
     if 1 in times and len(expected) in times and ended:
@@ -261,7 +157,7 @@ def real_time_run(checks, browser, url, expected):
 
 def layout_run(checks, browser, url, width, height, scale):
     query = f'?scale={scale}' if scale > 1 else ''
-    session = browser.open_page(url + query, width, height)
+    session = browser.open_page(url + query, width, height, hooks())
     browser.wait_for(session, 'orbTest.paints.length > 2', 60)
     r = browser.evaluate(session, 'orbTest.result()')
     w, h = FRAME_W * scale, FRAME_H * scale
@@ -270,9 +166,7 @@ def layout_run(checks, browser, url, width, height, scale):
                  f"canvas at {r['canvas']['rect']}, want {want}")
     if scale == 1:
         # Full screen: the largest whole scale that fits.
-        for kind in ('keyDown', 'keyUp'):
-            browser.call('Input.dispatchKeyEvent', session, type=kind, key='f', code='KeyF',
-                         text='f' if kind == 'keyDown' else '', windowsVirtualKeyCode=70)
+        browser.press_key(session, 'f')
         browser.wait_for(session, 'document.fullscreenElement !== null && '
                          f'Module.canvas.getBoundingClientRect().width > {FRAME_W}', 10)
         r = browser.evaluate(session, 'orbTest.result()')
@@ -288,7 +182,7 @@ def prompt_run(checks, browser, url, width, height):
     """Sound needs a click: the page says so outside the picture (below the
     canvas, or in it while it is still empty), and the show starts only on
     the click."""
-    session = browser.open_page(url, width, height)
+    session = browser.open_page(url, width, height, hooks())
     # The hooks are in from the document's start, its body's elements only
     # once parsed: on a slow machine the first looks come before the line.
     browser.wait_for(session, "!!document.getElementById('line')?.textContent.includes('click')",
@@ -302,9 +196,7 @@ def prompt_run(checks, browser, url, width, height):
                  r['line']['shown'] and 'click' in r['line']['text'] and below == room and
                  not r['paints'] and r['audioState'] == 'suspended',
                  json.dumps({'line': r['line'], 'paints': len(r['paints']), 'audio': r['audioState']}))
-    for kind in ('mousePressed', 'mouseReleased'):
-        browser.call('Input.dispatchMouseEvent', session, type=kind, x=width // 2, y=height // 2,
-                     button='left', clickCount=1)
+    browser.click(session, width // 2, height // 2)
     started = browser.wait_for(session, 'orbTest.paints.length > 10', 30)
     r = browser.evaluate(session, 'orbTest.result()')
     checks.check(f'in {width}x{height} a click starts the show with its sound',
@@ -345,16 +237,14 @@ def main():
         url = f'http://127.0.0.1:{port}/orb.html'
 
         started = time.monotonic()
-        browser = Browser(args.chromium, os.path.join(args.work, 'autoplay'),
-                          ['--autoplay-policy=no-user-gesture-required'])
+        browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
         r = show_run(checks, browser, url, expected, sound)
         print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
         real_time_run(checks, browser, url, expected)
         layout_run(checks, browser, url, 1400, 1000, 1)
         layout_run(checks, browser, url, 1400, 1000, 2)
         browser.close()
-        browser = Browser(args.chromium, os.path.join(args.work, 'gesture'),
-                          ['--autoplay-policy=document-user-activation-required'])
+        browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
         prompt_run(checks, browser, url, 800, 600)
         prompt_run(checks, browser, url, FRAME_W, FRAME_H)
     except Exception as e:  # one clear line, and the run counts as failed
