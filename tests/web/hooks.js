@@ -1,6 +1,6 @@
 // Put into the page before its own scripts run: records what the page shows
 // and plays, for page_test.py to read from window.orbTest. The test puts
-// orbTestOptions before it: {wantSamples, noWorklet}.
+// orbTestOptions before it: {wantSamples, noWorklet, soundLateBy}.
 (() => {
   const t = window.orbTest = {
     paints: [],         // [tick, time] of every paint
@@ -9,7 +9,11 @@
     beats: [],          // times of a 20 ms heartbeat: when the page got to run
     audio: {taps: 0, buffers: 0, samples: [], peak: 0, graphPeak: 0, rate: 0, states: []},
     wantSamples: orbTestOptions.wantSamples || 0,  // interleaved stereo samples to keep
+    made: null,         // when the page made its AudioContext
+    ready: null,        // when the program's runtime was loaded
+    clicked: null,      // when the page got its first click
   };
+  addEventListener('click', () => { if (t.clicked === null) t.clicked = performance.now(); }, true);
   const heartbeat = setInterval(() => t.beats.push(performance.now()), 20);
   const hex = b => Array.from(new Uint8Array(b), x => x.toString(16).padStart(2, '0')).join('');
   let analyser = null, graphData = null;
@@ -17,8 +21,27 @@
   // The page's context, as it makes it.
   const Context = window.AudioContext;
   let audioContext = null;
-  window.AudioContext = function(...args) { return audioContext = new Context(...args); };
+  window.AudioContext = function(...args) {
+    audioContext = new Context(...args);
+    t.made = performance.now();
+    if (orbTestOptions.soundLateBy) soundLate(audioContext, orbTestOptions.soundLateBy);
+    return audioContext;
+  };
   window.AudioContext.prototype = Context.prototype;
+  // A sound output that starts only Late ms after it was first asked to,
+  // as a busy one may: till then the context says it is suspended.
+  function soundLate(context, late) {
+    let running = false;
+    Object.defineProperty(context, 'state', {get: () => running ? 'running' : 'suspended'});
+    context.resume = () => {
+      setTimeout(() => {
+        running = true;
+        if (context.onstatechange) context.onstatechange();
+      }, late);
+      context.resume = () => new Promise(() => {});
+      return new Promise(() => {});
+    };
+  }
 
   // The music's output: what the page's sound node gives the audio graph,
   // recorded behind it by a worklet of the test's own (loaded with the
@@ -78,6 +101,7 @@
     Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: () => undefined});
 
   window.Module = {
+    preRun: [() => { t.ready = performance.now(); }],
     onPaint(tick) {
       const now = performance.now();
       t.paints.push([tick, now]);
@@ -111,7 +135,8 @@
     const final = c.width && c.height ? c.getContext('2d').getImageData(0, 0, c.width, c.height).data : null;
     return {
       paints: t.paints, digests: await Promise.all(t.digests), exit: t.exit, beats: t.beats,
-      audio: t.audio,
+      audio: t.audio, made: t.made, ready: t.ready, clicked: t.clicked,
+      given: !!Module.audioContext,
       canvas: {width: c.width, height: c.height, rect: [r.left, r.top, r.width, r.height],
                final: final ? hex(await crypto.subtle.digest('SHA-256', final)) : ''},
       view: {width: innerWidth, height: innerHeight, scrollWidth: d.scrollWidth,

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""The show's web page in headless Chromium, against the native capture.
+"""The show's web page in headless Chromium and Firefox, against the native
+capture.
 
-Serves the web build on 127.0.0.1 alone, drives Chromium over its DevTools
-protocol and checks: every frame the canvas shows equals the capture's frame
-of that tick, and so does the closing picture, which stays on the canvas
-after the exit; exit code 0 reaches the page; the closing picture is held
-its fixed time while the page keeps running; the music plays, sample for
-sample the capture's sound; the layout at 640x480, centred in a larger
-viewport and magnified; and the prompt where sound needs a click first.
-Prints one line a check and "N passed, N failed" last; exit status 1 on any
-failure. Writes only inside --work.
+Serves the web build on 127.0.0.1 alone, drives the browsers (browsers.py)
+and checks: every frame the canvas shows equals the capture's frame of that
+tick, and so does the closing picture, which stays on the canvas after the
+exit; exit code 0 reaches the page; the closing picture is held its fixed
+time while the page keeps running; the music plays, sample for sample the
+capture's sound; the layout at 640x480, centred in a larger viewport and
+magnified; the prompt where sound needs a click first; and, where the sound
+does not start (Firefox here has no sound device), the show starting silent
+within a second, saying so. Prints one line a check and "N passed, N failed"
+last; exit status 1 on any failure. Writes only inside --work.
 """
 import argparse
 import hashlib
@@ -20,7 +22,7 @@ import sys
 import time
 import wave
 
-from browsers import Chromium
+from browsers import Chromium, Firefox
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
@@ -79,27 +81,35 @@ def hooks(**options):
     return f'const orbTestOptions = {json.dumps(options)};\n{HOOKS}'
 
 
+def whole_show(checks, browser, session, expected, seconds, label=''):
+    """Waits for the show's end: every frame, the closing picture that stays,
+    exit code 0. The page's result."""
+    ended = browser.wait_for(session, 'orbTest.exit !== null', seconds)
+    checks.check(f'{label}the show runs to its end in the page', ended,
+                 '' if ended else f'no exit within {seconds} s; ' +
+                 '; '.join(browser.console_errors(session)))
+    r = browser.evaluate(session, 'orbTest.result()')
+    frames = dict((tick, digest) for tick, digest in r['digests'])
+    ticks = sorted(frames)
+    bad = [t for t in range(1, len(expected) + 1) if frames.get(t) != expected[t - 1]]
+    checks.check(f'{label}every frame equals the capture\'s ({len(expected)} ticks)',
+                 ticks == list(range(1, len(expected) + 1)) and not bad,
+                 '' if not bad else f'{len(ticks)} frames painted, first differing tick {bad[0]}')
+    checks.check(f'{label}the closing picture stays on the canvas after the exit',
+                 r['canvas']['width'] == FRAME_W and r['canvas']['height'] == FRAME_H and
+                 r['canvas']['final'] == expected[-1],
+                 f"canvas {r['canvas']['width']}x{r['canvas']['height']}")
+    code = r['exit']['code'] if r['exit'] else None
+    checks.check(f'{label}exit code 0 reaches the page', code == 0, f'exit code {code}')
+    return r
+
+
 def show_run(checks, browser, url, expected, sound):
     """The whole show at 640x480 in virtual time."""
     # The page's own silence comes first: up to a second more.
     session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + 96000),
                                 virtual_time=True)
-    ended = browser.wait_for(session, 'orbTest.exit !== null', 120)
-    checks.check('the show runs to its end in the page', ended,
-                 '' if ended else 'no exit within 120 s; ' + '; '.join(browser.console_errors(session)))
-    r = browser.evaluate(session, 'orbTest.result()')
-    frames = dict((tick, digest) for tick, digest in r['digests'])
-    ticks = sorted(frames)
-    bad = [t for t in range(1, len(expected) + 1) if frames.get(t) != expected[t - 1]]
-    checks.check(f'every frame equals the capture\'s ({len(expected)} ticks)',
-                 ticks == list(range(1, len(expected) + 1)) and not bad,
-                 '' if not bad else f'{len(ticks)} frames painted, first differing tick {bad[0]}')
-    checks.check('the closing picture stays on the canvas after the exit',
-                 r['canvas']['width'] == FRAME_W and r['canvas']['height'] == FRAME_H and
-                 r['canvas']['final'] == expected[-1],
-                 f"canvas {r['canvas']['width']}x{r['canvas']['height']}")
-    code = r['exit']['code'] if r['exit'] else None
-    checks.check('exit code 0 reaches the page', code == 0, f'exit code {code}')
+    r = whole_show(checks, browser, session, expected, 120)
 
     closing = [time for tick, time in r['paints'] if tick == len(expected)]
     held = (r['exit']['time'] - closing[0]) / 1000 if closing and r['exit'] else 0
@@ -178,11 +188,46 @@ def layout_run(checks, browser, url, width, height, scale):
                      f"canvas at {r['canvas']['rect']} in {r['view']['width']}x{r['view']['height']}")
 
 
-def prompt_run(checks, browser, url, width, height):
+SOUND_WAIT = 1.0   # s: how long the page waits for the sound to start
+START_SLACK = 0.5  # s: from then to the first paint, on a loaded machine
+
+
+def started_in_time(r, allowed):
+    """Whether the first paint came within the sound's wait of the page
+    being allowed to play, or at once once the program had loaded."""
+    if not r['paints'] or allowed is None or r['ready'] is None:
+        return False, 'no paint'
+    due = max(allowed + SOUND_WAIT * 1000, r['ready'])
+    first = r['paints'][0][1]
+    return first <= due + START_SLACK * 1000, \
+        f'first paint {first - allowed:.0f} ms after the page might play, ' \
+        f'the program loaded at {r["ready"] - allowed:.0f} ms'
+
+
+def silent_run(checks, browser, url, expected):
+    """No sound output, and the page allowed to play: the show starts
+    silent within a second, says so, and runs whole on the page's clock."""
+    label = f'{browser.name}: '
+    session = browser.open_page(url, 800, 600, hooks())
+    browser.wait_for(session, 'orbTest.paints.length > 0', 30)
+    r = browser.evaluate(session, 'orbTest.result()')
+    soon, detail = started_in_time(r, r['made'])
+    checks.check(f'{label}with no sound output the show starts silent within '
+                 f'{SOUND_WAIT:g} s and says so',
+                 soon and r['line']['shown'] and 'no sound output' in r['line']['text'] and
+                 not r['given'], f"{detail}; line {r['line']['text']!r}")
+    whole_show(checks, browser, session, expected, 60, label)
+    errors = browser.console_errors(session)
+    checks.check(f'{label}no error on the console', not errors, '; '.join(errors)[:300])
+
+
+def prompt_run(checks, browser, url, width, height, sound=True, late=0):
     """Sound needs a click: the page says so outside the picture (below the
     canvas, or in it while it is still empty), and the show starts only on
-    the click."""
-    session = browser.open_page(url, width, height, hooks())
+    the click, with its sound, or where the sound does not start within its
+    wait (or only Late ms after the click) silent, saying so."""
+    label = f'{browser.name}: in {width}x{height}'
+    session = browser.open_page(url, width, height, hooks(soundLateBy=late))
     # The hooks are in from the document's start, its body's elements only
     # once parsed: on a slow machine the first looks come before the line.
     browser.wait_for(session, "!!document.getElementById('line')?.textContent.includes('click')",
@@ -191,17 +236,30 @@ def prompt_run(checks, browser, url, width, height):
     r = browser.evaluate(session, 'orbTest.result()')
     room = height >= FRAME_H + 2 * 36
     below = r['line']['rect'][1] >= r['canvas']['rect'][1] + r['canvas']['rect'][3]
-    checks.check(f'in {width}x{height}, where sound needs a click, the page says so '
+    checks.check(f'{label}, where sound needs a click, the page says so '
                  f'{"below the canvas" if room else "in the empty canvas"} and waits',
                  r['line']['shown'] and 'click' in r['line']['text'] and below == room and
                  not r['paints'] and r['audioState'] == 'suspended',
                  json.dumps({'line': r['line'], 'paints': len(r['paints']), 'audio': r['audioState']}))
     browser.click(session, width // 2, height // 2)
     started = browser.wait_for(session, 'orbTest.paints.length > 10', 30)
+    if late:
+        time.sleep(max(0, late / 1000 - SOUND_WAIT) + 0.3)
     r = browser.evaluate(session, 'orbTest.result()')
-    checks.check(f'in {width}x{height} a click starts the show with its sound',
-                 started and r['audioState'] == 'running' and r['audio']['taps'] == 1,
-                 json.dumps({'paints': len(r['paints']), 'audio': r['audioState']}))
+    if sound:
+        checks.check(f'{label} a click starts the show with its sound',
+                     started and r['audioState'] == 'running' and r['audio']['taps'] == 1,
+                     json.dumps({'paints': len(r['paints']), 'audio': r['audioState']}))
+    else:
+        soon, detail = started_in_time(r, r['clicked'])
+        what = f'sound that starts {late} ms after it' if late else 'no sound output'
+        checks.check(f'{label}, with {what}, a click starts the show silent within '
+                     f'{SOUND_WAIT:g} s and the page says so',
+                     started and soon and r['audio']['taps'] == 0 and not r['given'] and
+                     'no sound output' in r['line']['text'],
+                     f"{detail}; audio {r['audioState']}; line {r['line']['text']!r}")
+    if not sound:
+        return
     if room:
         checks.check('then the line under the canvas names the show',
                      r['line']['shown'] and r['line']['text'].startswith('orb') and r['title'] == 'orb',
@@ -218,6 +276,7 @@ def main():
     ap.add_argument('--capture', required=True, help='the native orb-capture')
     ap.add_argument('--work', required=True, help='a folder of its own to write in')
     ap.add_argument('--chromium', default='chromium')
+    ap.add_argument('--firefox', help='also check the page in this Firefox')
     args = ap.parse_args()
 
     checks = Checks()
@@ -247,6 +306,18 @@ def main():
         browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
         prompt_run(checks, browser, url, 800, 600)
         prompt_run(checks, browser, url, FRAME_W, FRAME_H)
+        prompt_run(checks, browser, url, 800, 600, sound=False, late=1500)
+        browser.close()
+        browser = None
+        if args.firefox:
+            # Neither has a sound device here.
+            started = time.monotonic()
+            browser = Firefox(args.firefox, os.path.join(args.work, 'firefox-autoplay'), autoplay=True)
+            silent_run(checks, browser, url, expected)
+            browser.close()
+            browser = Firefox(args.firefox, os.path.join(args.work, 'firefox-gesture'), autoplay=False)
+            prompt_run(checks, browser, url, 800, 600, sound=False)
+            print(f'     firefox took {time.monotonic() - started:.1f} s', flush=True)
     except Exception as e:  # one clear line, and the run counts as failed
         checks.check('the page test ran', False, str(e))
     finally:
