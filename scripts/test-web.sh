@@ -29,5 +29,5 @@ cmake --build "$top/build" --target orb-capture
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$python" "$top/tests/web/page_test.py" --web "$top/build-web" --capture "$top/build/orb-capture" \
+"$python" "$top/tests/web/page_test.py" --site "$top/build-web/site" --capture "$top/build/orb-capture" \
   --chromium "$chromium" --firefox "$firefox" --work "$work"

@@ -29,6 +29,7 @@ HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
 FRAME_W, FRAME_H = 640, 480
 CLOSING_SECONDS = 4.0      # show/StageScript.h: kClosingPictureSeconds
 AUDIO_SECONDS = 2.0        # of the output compared with the capture's sound
+SITE_FILES = ['index.html', 'orb.data', 'orb.html', 'orb.js', 'orb.wasm']
 
 
 class Checks:
@@ -272,7 +273,7 @@ def prompt_run(checks, browser, url, width, height, sound=True, late=0):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('--web', required=True, help='the web build folder')
+    ap.add_argument('--site', required=True, help='the web build\'s site folder')
     ap.add_argument('--capture', required=True, help='the native orb-capture')
     ap.add_argument('--work', required=True, help='a folder of its own to write in')
     ap.add_argument('--chromium', default='chromium')
@@ -286,14 +287,22 @@ def main():
         expected, sound = expected_show(args.capture, args.work)
         print(f'     the capture: {len(expected)} frames in {time.monotonic() - started:.1f} s', flush=True)
 
-        # Port 0: the system picks a free one, which the server names.
+        names = sorted(os.listdir(args.site))
+        checks.check('the site folder holds the page\'s files alone', names == SITE_FILES,
+                     ', '.join(names))
+        # The site and its variants side by side; port 0: the system picks a
+        # free one, which the server names.
+        served = os.path.join(args.work, 'served')
+        os.makedirs(served)
+        os.symlink(os.path.abspath(args.site), os.path.join(served, 'site'))
         server = subprocess.Popen([sys.executable, '-u', '-m', 'http.server', '0', '--bind',
-                                   '127.0.0.1', '--directory', args.web],
+                                   '127.0.0.1', '--directory', served],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   stdin=subprocess.DEVNULL)
         banner = server.stdout.readline().decode()
         port = int(banner.split(' port ')[1].split()[0])
-        url = f'http://127.0.0.1:{port}/orb.html'
+        root = f'http://127.0.0.1:{port}/'
+        url = root + 'site/orb.html'
 
         started = time.monotonic()
         browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
@@ -301,7 +310,7 @@ def main():
         print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
         real_time_run(checks, browser, url, expected)
         layout_run(checks, browser, url, 1400, 1000, 1)
-        layout_run(checks, browser, url, 1400, 1000, 2)
+        layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
         browser.close()
         browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
         prompt_run(checks, browser, url, 800, 600)
