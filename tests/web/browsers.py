@@ -6,7 +6,7 @@ remote protocol (no driver program in between).
     page = browser.open_page(url, 640, 480, hooks)     # hooks: JS run first
     browser.evaluate(page, 'orbTest.result()')         # its JSON value
     browser.click(page, x, y); browser.press_key(page, 'f')
-    browser.console_errors(page); browser.close()
+    browser.console_errors(page); browser.close_page(page); browser.close()
 
 Each browser keeps its profile, caches and log inside the folder it is
 given, and is ended by its own process group.
@@ -114,6 +114,7 @@ class Chromium(_Browser):
             return None
         lines = _wait_until(port, self.proc, 'chromium')
         self._connect(f'ws://127.0.0.1:{lines[0]}{lines[1]}')
+        self.targets = {}
 
     def call(self, method, session=None, **params):
         message = {'method': method, 'params': params}
@@ -136,6 +137,7 @@ class Chromium(_Browser):
     def open_page(self, url, width, height, hooks, virtual_time=False):
         target = self.call('Target.createTarget', url='about:blank')['targetId']
         page = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
+        self.targets[page] = target
         self.call('Page.enable', page)
         self.call('Runtime.enable', page)
         self.call('Emulation.setDeviceMetricsOverride', page, width=width, height=height,
@@ -148,6 +150,9 @@ class Chromium(_Browser):
             self.call('Emulation.setVirtualTimePolicy', page,
                       policy='pauseIfNetworkFetchesPending', budget=120_000)
         return page
+
+    def close_page(self, page):
+        self.call('Target.closeTarget', targetId=self.targets.pop(page))
 
     def click(self, page, x, y):
         for kind in ('mousePressed', 'mouseReleased'):
@@ -243,6 +248,9 @@ class Firefox(_Browser):
                   functionDeclaration='() => {\n' + hooks + '\n}')
         self.call('browsingContext.navigate', context=page, url=url, wait='none')
         return page
+
+    def close_page(self, page):
+        self.call('browsingContext.close', context=page)
 
     def _perform(self, page, source):
         self.call('input.performActions', context=page, actions=[source])

@@ -189,6 +189,60 @@ def layout_run(checks, browser, url, width, height, scale):
                      f"canvas at {r['canvas']['rect']} in {r['view']['width']}x{r['view']['height']}")
 
 
+def scale_run(checks, browser, root):
+    """?scale= takes 1 to 8 and fit, and says why it shows anything else at
+    1; without it a viewport smaller than the show has it shrunk to fit."""
+    phone = (390, 844)
+    cases = [  # query, viewport, scale, whether the line says why
+        *((f'?scale={bad}', (1400, 1000), 1, True) for bad in ('abc', '0', '-2', '2.7', '3x', '99', '')),
+        ('?scale=fit', (1400, 1000), 2, False),
+        ('', phone, phone[0] / FRAME_W, False),
+        ('?scale=fit', phone, phone[0] / FRAME_W, False),
+        ('?scale=1', phone, 1, False),
+    ]
+    for query, (width, height), scale, said in cases:
+        session = browser.open_page(root + 'site/' + query, width, height, hooks())
+        browser.wait_for(session, "!!document.getElementById('line')?.textContent", 30)
+        r = browser.evaluate(session, 'orbTest.result()')
+        browser.close_page(session)
+        w, h = FRAME_W * scale, FRAME_H * scale
+        # Centred in what the scroll bars leave, if any.
+        v = r['view']
+        want = [max(0, (v['clientWidth'] - w) / 2), max(0, (v['clientHeight'] - h) / 2), w, h]
+        line = r['line']
+        says = line['shown'] and query in line['text'] and 'shown at 1' in line['text']
+        checks.check(f'{query or "no ?scale="} in {width}x{height}: scale {scale:g}'
+                     f'{", and the line says why" if said else ""}',
+                     r['canvas']['rect'] == want and says == said,
+                     f"canvas at {r['canvas']['rect']}, want {want}; line {line['text']!r}")
+
+
+def load_failure_run(checks, browser, root, served, site):
+    """Each way the page fails to load says what is wrong and what to do."""
+    cases = [  # what the page is missing, its address, what its line says
+        (f, f'{root}no-{f}/orb.html', [f'{f} is missing beside this page', 'build-web/site'])
+        for f in ('orb.data', 'orb.wasm', 'orb.js')]
+    folder = os.path.abspath(site) + '/'
+    cases.append(('a server', 'file://' + folder + 'orb.html',
+                  ['web server', f'python3 -m http.server --bind 127.0.0.1 --directory {folder} 8000']))
+    for missing, url, said in cases:
+        if url.startswith(root):
+            folder = os.path.join(served, f'no-{missing}')
+            os.makedirs(folder)
+            for name in SITE_FILES:
+                if name != missing:
+                    os.symlink(os.path.join(os.path.abspath(site), name), os.path.join(folder, name))
+        session = browser.open_page(url, 800, 600, hooks())
+        browser.wait_for(session, f"document.getElementById('line')?.textContent.includes({json.dumps(said[0])})",
+                         15)
+        r = browser.evaluate(session, 'orbTest.result()')
+        browser.close_page(session)
+        line = r['line']
+        checks.check(f'without {missing} the page says so and what to do',
+                     line['shown'] and all(s in line['text'] for s in said) and not r['paints'],
+                     repr(line['text']))
+
+
 SOUND_WAIT = 1.0   # s: how long the page waits for the sound to start
 START_SLACK = 0.5  # s: from then to the first paint, on a loaded machine
 
@@ -262,8 +316,9 @@ def prompt_run(checks, browser, url, width, height, sound=True, late=0):
     if not sound:
         return
     if room:
-        checks.check('then the line under the canvas names the show',
-                     r['line']['shown'] and r['line']['text'].startswith('orb') and r['title'] == 'orb',
+        checks.check('then the line under the canvas names the show, and how to go full screen',
+                     r['line']['shown'] and r['line']['text'].startswith('orb') and
+                     'f or double click: full screen' in r['line']['text'] and r['title'] == 'orb',
                      r['line']['text'])
     else:
         checks.check('then nothing is over the picture',
@@ -311,6 +366,8 @@ def main():
         real_time_run(checks, browser, url, expected)
         layout_run(checks, browser, url, 1400, 1000, 1)
         layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
+        scale_run(checks, browser, root)
+        load_failure_run(checks, browser, root, served, args.site)
         browser.close()
         browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
         prompt_run(checks, browser, url, 800, 600)
