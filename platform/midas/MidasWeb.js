@@ -2,26 +2,30 @@
 // page's AudioContext, Module.audioContext, plays what the music layer
 // renders. An AudioWorklet of our own plays it on the audio thread: the
 // page's thread renders buffers a few ahead and posts them, one more for
-// each one played out. Where the page may load no worklet (not a secure
+// each one played out, and one more ahead each time it was too late. Where the page may load no worklet (not a secure
 // context: plain http from another machine) a ScriptProcessorNode renders
 // each buffer on the page's thread as the graph asks for it. Silence, with
 // nothing rendered, until resumed.
 mergeInto(LibraryManager.library, {
   // The audio thread's side, run from its own source text: buffers of
   // interleaved 16-bit stereo frames played out in the graph's quanta of 128
-  // frames, a message back for each buffer finished. A quantum with no
-  // buffer there in time is silent and the next one plays whole when it
-  // comes: a late page delays the music and drops none of it.
+  // frames, a message back for each buffer finished (0) and for each time
+  // none was there in time (1). Then the quantum is silent and the next
+  // buffer plays whole when it comes: a late page delays the music and
+  // drops none of it.
   $orbSoundWorklet: function() {
     class OrbSound extends AudioWorkletProcessor {
       constructor() {
         super();
         this.buffers = [];
         this.played = 0;  // frames of buffers[0]
+        this.fed = false;  // once the first buffer came
+        this.late = false;
         this.ended = false;
         this.port.onmessage = e => {
           if (e.data === 'end') this.ended = true;
           else this.buffers.push(e.data);
+          this.fed = true;
         };
       }
       process(inputs, outputs) {
@@ -43,6 +47,9 @@ mergeInto(LibraryManager.library, {
         }
         left.fill(0, i);
         right.fill(0, i);
+        const late = this.fed && i < left.length;
+        if (late && !this.late) this.port.postMessage(1);
+        this.late = late;
         return !this.ended;
       }
     }
@@ -59,7 +66,8 @@ mergeInto(LibraryManager.library, {
     var size = 256;
     while (size < frames) size *= 2;
     var heap = _malloc(size * 4);
-    // ahead: buffers queued on the audio thread, about 43 ms at 512 frames.
+    // ahead: buffers queued on the audio thread, from about 43 ms at 512
+    // frames; at most 16, 170 ms.
     var d = orbSound.device = {node: null, playing: false, closed: false, heap: heap, ahead: 4};
     function live() { return !d.closed && !runtimeExited && !ABORT; }
     // The next n frames of the music, as a view of the heap.
@@ -79,7 +87,10 @@ mergeInto(LibraryManager.library, {
         if (d.closed) return;
         d.node = new AudioWorkletNode(context, 'orb-sound',
                                       {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
-        d.node.port.onmessage = function() { d.post(1); };
+        d.node.port.onmessage = function(e) {
+          if (e.data === 0 || d.ahead < 16) d.post(1);
+          if (e.data === 1) d.ahead = Math.min(16, d.ahead + 1);
+        };
         d.node.connect(context.destination);
         if (d.playing) d.post(d.ahead);
       }, function(e) {

@@ -18,12 +18,27 @@
   const hex = b => Array.from(new Uint8Array(b), x => x.toString(16).padStart(2, '0')).join('');
   let analyser = null, graphData = null;
 
-  // The page's context, as it makes it.
+  // The music's output: what the page's sound node gives the audio graph,
+  // recorded behind it by a worklet of the test's own, loaded as the page
+  // makes its context, long before its node plays, and watched by an
+  // analyser.
+  const Node = window.AudioWorkletNode;
+  const workletOf = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'audioWorklet').get;
+  const tapUrl = URL.createObjectURL(new Blob([`
+    registerProcessor('orb-test-tap', class extends AudioWorkletProcessor {
+      constructor() { super(); this.on = true; this.port.onmessage = () => { this.on = false; }; }
+      process(inputs) {
+        const i = inputs[0];
+        if (this.on && i.length) this.port.postMessage(i.map(c => c.slice()));
+        return this.on;
+      }
+    });`], {type: 'text/javascript'}));
+  let audioContext = null, tapLoaded = null, tapReady = false;
   const Context = window.AudioContext;
-  let audioContext = null;
   window.AudioContext = function(...args) {
     audioContext = new Context(...args);
     t.made = performance.now();
+    tapLoaded = workletOf.call(audioContext).addModule(tapUrl).then(() => { tapReady = true; });
     if (orbTestOptions.soundLateBy) soundLate(audioContext, orbTestOptions.soundLateBy);
     return audioContext;
   };
@@ -43,45 +58,29 @@
     };
   }
 
-  // The music's output: what the page's sound node gives the audio graph,
-  // recorded behind it by a worklet of the test's own (loaded with the
-  // page's first module, so that it is there before the page's node plays)
-  // and watched by an analyser.
-  const Node = window.AudioWorkletNode;
-  const tapSource = `registerProcessor('orb-test-tap', class extends AudioWorkletProcessor {
-    constructor() { super(); this.on = true; this.port.onmessage = () => { this.on = false; }; }
-    process(inputs) {
-      const i = inputs[0];
-      if (this.on && i.length) this.port.postMessage(i.map(c => c.slice()));
-      return this.on;
-    }
-  });`;
-  if (Node) {
-    const addModule = AudioWorklet.prototype.addModule;
-    const tapUrl = URL.createObjectURL(new Blob([tapSource], {type: 'text/javascript'}));
-    AudioWorklet.prototype.addModule = function(url, options) {
-      return addModule.call(this, tapUrl).then(() => addModule.call(this, url, options));
-    };
-    window.AudioWorkletNode = function(context, name, options) {
-      const node = new Node(context, name, options);
-      if (name !== 'orb-test-tap') tapAudio(context, node, true);
-      return node;
-    };
-    window.AudioWorkletNode.prototype = Node.prototype;
-  }
+  window.AudioWorkletNode = function(context, name, options) {
+    const node = new Node(context, name, options);
+    if (name !== 'orb-test-tap') tapAudio(context, node);
+    return node;
+  };
+  window.AudioWorkletNode.prototype = Node.prototype;
   const createScriptProcessor = BaseAudioContext.prototype.createScriptProcessor;
   BaseAudioContext.prototype.createScriptProcessor = function(...args) {
     const node = createScriptProcessor.apply(this, args);
-    tapAudio(this, node, false);
+    tapAudio(this, node);
     return node;
   };
-  function tapAudio(context, node, record) {
+  function tapAudio(context, node) {
     t.audio.taps++;
     t.audio.rate = context.sampleRate;
     analyser = context.createAnalyser();
     graphData = new Float32Array(analyser.fftSize);
     node.connect(analyser);
-    if (!record) return;
+    // At once where it can, so that it hears the node from its first quantum.
+    if (tapReady) record(context, node);
+    else tapLoaded.then(() => record(context, node));
+  }
+  function record(context, node) {
     const tap = new Node(context, 'orb-test-tap', {numberOfInputs: 1, numberOfOutputs: 1});
     tap.port.onmessage = e => {
       const [left, right] = e.data;

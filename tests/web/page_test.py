@@ -77,6 +77,25 @@ def without_leading_silence(samples):
     return []
 
 
+def same_sound(heard, want):
+    """Whether the page's output (from its first sound on) holds every
+    sample of want in order, allowing only silence put in where the page
+    was late; with the first difference (index into want) and the frames of
+    silence put in."""
+    heard = without_leading_silence(heard)
+    i = j = put_in = 0
+    while i < len(heard) and j < len(want):
+        if heard[i] == want[j]:
+            i += 1
+            j += 1
+        elif heard[i] == 0 and i % 2 == 0 and heard[i + 1:i + 2] == [0]:
+            i += 2
+            put_in += 1
+        else:
+            return False, j, put_in
+    return j == len(want), j, put_in
+
+
 def hooks(**options):
     """hooks.js with its options (wantSamples, noWorklet)."""
     return f'const orbTestOptions = {json.dumps(options)};\n{HOOKS}'
@@ -105,6 +124,16 @@ def whole_show(checks, browser, session, expected, seconds, label=''):
     return r
 
 
+def sound_checks(checks, r, sound, path):
+    a = r['audio']
+    same, compared, put_in = same_sound(a['samples'], sound)
+    checks.check(f'through {path}, Web Audio plays the capture\'s sound, sample for sample '
+                 f'({AUDIO_SECONDS:g} s)', a['rate'] == 48000 and same,
+                 f"{a['buffers']} quanta at {a['rate']} Hz, {compared // 2} frames compared, "
+                 f"{put_in} frames of silence put in where the page was late" +
+                 ('' if same else f', first difference at sample {compared}'))
+
+
 def show_run(checks, browser, url, expected, sound):
     """The whole show at 640x480 in virtual time."""
     # The page's own silence comes first: up to a second more.
@@ -129,14 +158,8 @@ def show_run(checks, browser, url, expected, sound):
                  not r['line']['shown'],
                  json.dumps({'rect': rect, 'view': v, 'topmost': r['topmost'], 'line': r['line']['shown']}))
 
+    sound_checks(checks, r, sound, 'its worklet')
     a = r['audio']
-    heard = without_leading_silence(a['samples'])
-    want = sound[:len(heard)]
-    first = next((i for i, (x, y) in enumerate(zip(heard, want)) if x != y), None)
-    checks.check(f'Web Audio plays the capture\'s sound, sample for sample ({AUDIO_SECONDS:g} s)',
-                 a['rate'] == 48000 and len(heard) >= len(sound) and first is None,
-                 f"{a['buffers']} buffers at {a['rate']} Hz, {len(want) // 2} frames compared" +
-                 ('' if first is None else f', first difference at sample {first}'))
     checks.check('the audio graph\'s output is not silent', a['graphPeak'] > 0.01,
                  f"peak {a['graphPeak']:.3f}")
     errors = browser.console_errors(session)
@@ -144,19 +167,17 @@ def show_run(checks, browser, url, expected, sound):
     return r
 
 
-def real_time_run(checks, browser, url, expected):
-    """The whole show again on the page's own clock: the same frames, and
-    what its timing was; its sound through the page's thread, as where the
-    page may load no worklet."""
-    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(noWorklet=True))
+def real_time_run(checks, browser, url, expected, sound):
+    """The whole show again on the page's own clock: the same frames and
+    sound, and what its timing was."""
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + 96000))
     ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
     r = browser.evaluate(session, 'orbTest.result()')
     frames = [digest for tick, digest in sorted(r['digests'])]
     code = r['exit']['code'] if ended else None
     checks.check('in real time too, every frame equals the capture\'s and the exit code is 0',
                  frames == expected and code == 0, f'{len(frames)} frames, exit code {code}')
-    checks.check('in real time, with no worklet, the audio graph\'s output is not silent',
-                 r['audio']['graphPeak'] > 0.01, f"peak {r['audio']['graphPeak']:.3f}")
+    sound_checks(checks, r, sound, 'its worklet in real time')
     times = dict((tick, t) for tick, t in r['paints'])
     if 1 in times and len(expected) in times and ended:
         gaps = [times[k + 1] - times[k] for k in range(1, len(expected) - 1) if k + 1 in times]
@@ -276,13 +297,14 @@ def silent_run(checks, browser, url, expected):
     checks.check(f'{label}no error on the console', not errors, '; '.join(errors)[:300])
 
 
-def prompt_run(checks, browser, url, width, height, sound=True, late=0):
+def prompt_run(checks, browser, url, width, height, sound=True, late=0, worklet=True):
     """Sound needs a click: the page says so outside the picture (below the
     canvas, or in it while it is still empty), and the show starts only on
-    the click, with its sound, or where the sound does not start within its
-    wait (or only Late ms after the click) silent, saying so."""
+    the click, with its sound (played on the page's own thread where it may
+    load no worklet), or where the sound does not start within its wait (or
+    only Late ms after the click) silent, saying so."""
     label = f'{browser.name}: in {width}x{height}'
-    session = browser.open_page(url, width, height, hooks(soundLateBy=late))
+    session = browser.open_page(url, width, height, hooks(soundLateBy=late, noWorklet=not worklet))
     # The hooks are in from the document's start, its body's elements only
     # once parsed: on a slow machine the first looks come before the line.
     browser.wait_for(session, "!!document.getElementById('line')?.textContent.includes('click')",
@@ -297,14 +319,17 @@ def prompt_run(checks, browser, url, width, height, sound=True, late=0):
                  not r['paints'] and r['audioState'] == 'suspended',
                  json.dumps({'line': r['line'], 'paints': len(r['paints']), 'audio': r['audioState']}))
     browser.click(session, width // 2, height // 2)
-    started = browser.wait_for(session, 'orbTest.paints.length > 10', 30)
+    started = browser.wait_for(session, 'orbTest.paints.length > 50', 30)
     if late:
         time.sleep(max(0, late / 1000 - SOUND_WAIT) + 0.3)
     r = browser.evaluate(session, 'orbTest.result()')
     if sound:
-        checks.check(f'{label} a click starts the show with its sound',
-                     started and r['audioState'] == 'running' and r['audio']['taps'] == 1,
-                     json.dumps({'paints': len(r['paints']), 'audio': r['audioState']}))
+        thread = '' if worklet else ', played on the page\'s thread where no worklet may load'
+        checks.check(f'{label} a click starts the show with its sound{thread}',
+                     started and r['audioState'] == 'running' and r['audio']['taps'] == 1 and
+                     r['audio']['graphPeak'] > 0.01,
+                     json.dumps({'paints': len(r['paints']), 'audio': r['audioState'],
+                                 'peak': r['audio']['graphPeak']}))
     else:
         soon, detail = started_in_time(r, r['clicked'])
         what = f'sound that starts {late} ms after it' if late else 'no sound output'
@@ -363,14 +388,14 @@ def main():
         browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
         r = show_run(checks, browser, url, expected, sound)
         print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
-        real_time_run(checks, browser, url, expected)
+        real_time_run(checks, browser, url, expected, sound)
         layout_run(checks, browser, url, 1400, 1000, 1)
         layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
         scale_run(checks, browser, root)
         load_failure_run(checks, browser, root, served, args.site)
         browser.close()
         browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
-        prompt_run(checks, browser, url, 800, 600)
+        prompt_run(checks, browser, url, 800, 600, worklet=False)
         prompt_run(checks, browser, url, FRAME_W, FRAME_H)
         prompt_run(checks, browser, url, 800, 600, sound=False, late=1500)
         browser.close()
