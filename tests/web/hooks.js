@@ -23,7 +23,15 @@
   // makes its context, long before its node plays, and watched by an
   // analyser.
   const Node = window.AudioWorkletNode;
-  const workletOf = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'audioWorklet').get;
+  const Context = window.AudioContext;
+  // Where a context's member is defined: engines differ.
+  const owner = name => {
+    for (let p = Context.prototype; p; p = Object.getPrototypeOf(p))
+      if (Object.getOwnPropertyDescriptor(p, name)) return p;
+  };
+  // None outside a secure context (about:blank, before the page).
+  const workletOf = owner('audioWorklet') &&
+      Object.getOwnPropertyDescriptor(owner('audioWorklet'), 'audioWorklet').get;
   const tapUrl = URL.createObjectURL(new Blob([`
     registerProcessor('orb-test-tap', class extends AudioWorkletProcessor {
       constructor() { super(); this.on = true; this.port.onmessage = () => { this.on = false; }; }
@@ -34,11 +42,11 @@
       }
     });`], {type: 'text/javascript'}));
   let audioContext = null, tapLoaded = null, tapReady = false;
-  const Context = window.AudioContext;
   window.AudioContext = function(...args) {
     audioContext = new Context(...args);
     t.made = performance.now();
-    tapLoaded = workletOf.call(audioContext).addModule(tapUrl).then(() => { tapReady = true; });
+    if (workletOf)
+      tapLoaded = workletOf.call(audioContext).addModule(tapUrl).then(() => { tapReady = true; });
     if (orbTestOptions.soundLateBy) soundLate(audioContext, orbTestOptions.soundLateBy);
     return audioContext;
   };
@@ -58,14 +66,16 @@
     };
   }
 
-  window.AudioWorkletNode = function(context, name, options) {
-    const node = new Node(context, name, options);
-    if (name !== 'orb-test-tap') tapAudio(context, node);
-    return node;
-  };
-  window.AudioWorkletNode.prototype = Node.prototype;
-  const createScriptProcessor = BaseAudioContext.prototype.createScriptProcessor;
-  BaseAudioContext.prototype.createScriptProcessor = function(...args) {
+  if (Node) {
+    window.AudioWorkletNode = function(context, name, options) {
+      const node = new Node(context, name, options);
+      if (name !== 'orb-test-tap') tapAudio(context, node);
+      return node;
+    };
+    window.AudioWorkletNode.prototype = Node.prototype;
+  }
+  const createScriptProcessor = Context.prototype.createScriptProcessor;
+  owner('createScriptProcessor').createScriptProcessor = function(...args) {
     const node = createScriptProcessor.apply(this, args);
     tapAudio(this, node);
     return node;
@@ -78,7 +88,7 @@
     node.connect(analyser);
     // At once where it can, so that it hears the node from its first quantum.
     if (tapReady) record(context, node);
-    else tapLoaded.then(() => record(context, node));
+    else if (tapLoaded) tapLoaded.then(() => record(context, node));
   }
   function record(context, node) {
     const tap = new Node(context, 'orb-test-tap', {numberOfInputs: 1, numberOfOutputs: 1});
@@ -97,7 +107,7 @@
   }
   // Where the page may load no worklet.
   if (orbTestOptions.noWorklet)
-    Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: () => undefined});
+    Object.defineProperty(Context.prototype, 'audioWorklet', {get: () => undefined});
 
   window.Module = {
     preRun: [() => { t.ready = performance.now(); }],

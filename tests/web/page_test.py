@@ -19,6 +19,7 @@ import json
 import os
 import subprocess
 import sys
+import threading
 import time
 import wave
 
@@ -29,19 +30,26 @@ HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
 FRAME_W, FRAME_H = 640, 480
 CLOSING_SECONDS = 4.0      # show/StageScript.h: kClosingPictureSeconds
 AUDIO_SECONDS = 2.0        # of the output compared with the capture's sound
+# Samples recorded beyond those: the page's own silence before the music,
+# and any it puts in where it is late.
+SOUND_SLACK = 3 * 2 * 48000
 SITE_FILES = ['index.html', 'orb.data', 'orb.html', 'orb.js', 'orb.wasm']
 
 
 class Checks:
+    """The checks' tally; the browsers' threads share it."""
+
     def __init__(self):
         self.passed = self.failed = 0
+        self.lock = threading.Lock()
 
     def check(self, name, ok, detail=''):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-        print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
+        with self.lock:
+            if ok:
+                self.passed += 1
+            else:
+                self.failed += 1
+            print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
         return ok
 
 
@@ -78,10 +86,10 @@ def without_leading_silence(samples):
 
 
 def same_sound(heard, want):
-    """Whether the page's output (from its first sound on) holds every
-    sample of want in order, allowing only silence put in where the page
-    was late; with the first difference (index into want) and the frames of
-    silence put in."""
+    """How the page's output (from its first sound on) holds want: every
+    sample in order, allowing only silence put in where the page was late.
+    The samples of want found so, the frames of silence put in, and what
+    ended the comparison: '' (all of want), 'differs' or 'short'."""
     heard = without_leading_silence(heard)
     i = j = put_in = 0
     while i < len(heard) and j < len(want):
@@ -92,12 +100,12 @@ def same_sound(heard, want):
             i += 2
             put_in += 1
         else:
-            return False, j, put_in
-    return j == len(want), j, put_in
+            return j, put_in, 'differs'
+    return j, put_in, '' if j == len(want) else 'short'
 
 
 def hooks(**options):
-    """hooks.js with its options (wantSamples, noWorklet)."""
+    """hooks.js with its options (wantSamples, noWorklet, soundLateBy)."""
     return f'const orbTestOptions = {json.dumps(options)};\n{HOOKS}'
 
 
@@ -126,18 +134,18 @@ def whole_show(checks, browser, session, expected, seconds, label=''):
 
 def sound_checks(checks, r, sound, path):
     a = r['audio']
-    same, compared, put_in = same_sound(a['samples'], sound)
+    found, put_in, end = same_sound(a['samples'], sound)
     checks.check(f'through {path}, Web Audio plays the capture\'s sound, sample for sample '
-                 f'({AUDIO_SECONDS:g} s)', a['rate'] == 48000 and same,
-                 f"{a['buffers']} quanta at {a['rate']} Hz, {compared // 2} frames compared, "
+                 f'({AUDIO_SECONDS:g} s)', a['rate'] == 48000 and not end,
+                 f"{a['buffers']} quanta at {a['rate']} Hz, {found // 2} frames found, "
                  f"{put_in} frames of silence put in where the page was late" +
-                 ('' if same else f', first difference at sample {compared}'))
+                 {'': '', 'differs': f', then sample {found} differs',
+                  'short': ', then the recording ended'}[end])
 
 
 def show_run(checks, browser, url, expected, sound):
     """The whole show at 640x480 in virtual time."""
-    # The page's own silence comes first: up to a second more.
-    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + 96000),
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK),
                                 virtual_time=True)
     r = whole_show(checks, browser, session, expected, 120)
 
@@ -170,7 +178,7 @@ def show_run(checks, browser, url, expected, sound):
 def real_time_run(checks, browser, url, expected, sound):
     """The whole show again on the page's own clock: the same frames and
     sound, and what its timing was."""
-    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + 96000))
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK))
     ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
     r = browser.evaluate(session, 'orbTest.result()')
     frames = [digest for tick, digest in sorted(r['digests'])]
@@ -351,6 +359,54 @@ def prompt_run(checks, browser, url, width, height, sound=True, late=0, worklet=
                      json.dumps({'line': r['line']['shown'], 'topmost': r['topmost']}))
 
 
+def chromium_part(checks, args, root, served, expected, sound):
+    url = root + 'site/orb.html'
+    browser = None
+    try:
+        started = time.monotonic()
+        browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
+        show_run(checks, browser, url, expected, sound)
+        print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
+        real_time_run(checks, browser, url, expected, sound)
+        layout_run(checks, browser, url, 1400, 1000, 1)
+        layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
+        scale_run(checks, browser, root)
+        load_failure_run(checks, browser, root, served, args.site)
+        browser.close()
+        browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
+        prompt_run(checks, browser, url, 800, 600, worklet=False)
+        prompt_run(checks, browser, url, FRAME_W, FRAME_H)
+        prompt_run(checks, browser, url, 800, 600, sound=False, late=1500)
+        print(f'     chromium took {time.monotonic() - started:.1f} s', flush=True)
+    except Exception as e:  # one clear line, and the run counts as failed
+        checks.check('the page test ran in chromium', False, str(e))
+    finally:
+        if browser:
+            browser.close()
+
+
+def firefox_part(checks, path, work, url, expected):
+    """Firefox here has no sound device: allowed to play, the show starts
+    silent; refused, a click starts it silent. One profile for both runs:
+    the second start is the quicker."""
+    browser = None
+    try:
+        started = time.monotonic()
+        profile = os.path.join(work, 'firefox')
+        browser = Firefox(path, profile, autoplay=True)
+        silent_run(checks, browser, url, expected)
+        browser.close()
+        browser = None
+        browser = Firefox(path, profile, autoplay=False)
+        prompt_run(checks, browser, url, 800, 600, sound=False)
+        print(f'     firefox took {time.monotonic() - started:.1f} s', flush=True)
+    except Exception as e:
+        checks.check('the page test ran in firefox', False, str(e))
+    finally:
+        if browser:
+            browser.close()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--site', required=True, help='the web build\'s site folder')
@@ -361,7 +417,7 @@ def main():
     args = ap.parse_args()
 
     checks = Checks()
-    server = browser = None
+    server = None
     try:
         started = time.monotonic()
         expected, sound = expected_show(args.capture, args.work)
@@ -384,36 +440,19 @@ def main():
         root = f'http://127.0.0.1:{port}/'
         url = root + 'site/orb.html'
 
-        started = time.monotonic()
-        browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
-        r = show_run(checks, browser, url, expected, sound)
-        print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
-        real_time_run(checks, browser, url, expected, sound)
-        layout_run(checks, browser, url, 1400, 1000, 1)
-        layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
-        scale_run(checks, browser, root)
-        load_failure_run(checks, browser, root, served, args.site)
-        browser.close()
-        browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
-        prompt_run(checks, browser, url, 800, 600, worklet=False)
-        prompt_run(checks, browser, url, FRAME_W, FRAME_H)
-        prompt_run(checks, browser, url, 800, 600, sound=False, late=1500)
-        browser.close()
-        browser = None
+        # Firefox on its own thread, beside Chromium: most of its time is
+        # the show on the page's clock.
+        firefox = None
         if args.firefox:
-            # Neither has a sound device here.
-            started = time.monotonic()
-            browser = Firefox(args.firefox, os.path.join(args.work, 'firefox-autoplay'), autoplay=True)
-            silent_run(checks, browser, url, expected)
-            browser.close()
-            browser = Firefox(args.firefox, os.path.join(args.work, 'firefox-gesture'), autoplay=False)
-            prompt_run(checks, browser, url, 800, 600, sound=False)
-            print(f'     firefox took {time.monotonic() - started:.1f} s', flush=True)
+            firefox = threading.Thread(target=firefox_part,
+                                       args=(checks, args.firefox, args.work, url, expected))
+            firefox.start()
+        chromium_part(checks, args, root, served, expected, sound)
+        if firefox:
+            firefox.join()
     except Exception as e:  # one clear line, and the run counts as failed
         checks.check('the page test ran', False, str(e))
     finally:
-        if browser:
-            browser.close()
         if server:
             server.terminate()
             server.wait()
