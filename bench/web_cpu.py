@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+# The modules beside it are imported without leaving caches in the tree.
+sys.dont_write_bytecode = True
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(TOP, 'tests', 'web'))
 from browsers import Chromium  # noqa: E402

@@ -25,6 +25,8 @@ import sys
 import tempfile
 import time
 
+# The modules beside it are imported without leaving caches in the tree.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'tests', 'web'))
 from browsers import Chromium  # noqa: E402

@@ -23,6 +23,8 @@ import threading
 import time
 import wave
 
+# The modules beside it are imported without leaving caches in the tree.
+sys.dont_write_bytecode = True
 from browsers import Chromium, Firefox
 
 HERE = os.path.dirname(os.path.abspath(__file__))
