@@ -1,4 +1,5 @@
 #include "tests/capture/CaptureRun.h"
+#include "tests/OwnPrograms.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 TRunningCapture StartCapture(const TCaptureCall& Call) {
   std::vector<std::string> all = Call.Wrapper;
-  all.push_back(ORB_CAPTURE);
+  for (std::string& a : OwnProgram({ORB_CAPTURE})) all.push_back(std::move(a));
   all.insert(all.end(), Call.Args.begin(), Call.Args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

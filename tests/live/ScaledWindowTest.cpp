@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 
 namespace {
 constexpr int kWidth = 640, kHeight = 480;
@@ -38,7 +39,7 @@ std::set<std::size_t> CapturedFrames(const std::string& Dir, std::size_t& Closin
   std::set<std::size_t> digests;
   const std::string raw = Dir + "/frames.rgb";
   TChild capture;
-  if (!capture.Spawn({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}, Dir, {},
+  if (!capture.Spawn(OwnProgram({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}), Dir, {},
                      Dir + "/capture.txt") ||
       capture.Wait(kWholeShowSeconds) != 0)
     return digests;
@@ -117,7 +118,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   std::vector<std::string> argv{exe_};
   argv.insert(argv.end(), c.Args.begin(), c.Args.end());
   TChild show;
-  ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+  ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
   const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
   ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
 
@@ -212,7 +213,7 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
     else
       argv.insert(argv.end(), {"--window-id", id});
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, env, dir_ + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     const TFrame shot = GrabWindow(dpy, mine);
@@ -226,7 +227,7 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
 
   // A window that is not there: one line, exit 1, no box to wait on.
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(x, nullptr),
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", "0x7ffffff"}), dir_, Env(x, nullptr),
                          dir_ + "/stderr.txt"));
   EXPECT_EQ(show.Wait(kStartSeconds), 1);
   const std::string said = ReadFile(dir_ + "/stderr.txt");
@@ -266,7 +267,7 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     }
     std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
     if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -290,7 +291,7 @@ TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
   std::string error;
   ASSERT_TRUE(x.Start(1024, 768, error)) << error;
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_}, dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_}), dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
   const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
   ASSERT_TRUE(w.has_value());
   PressKey(x.Connection(), *w, XK_Escape);
