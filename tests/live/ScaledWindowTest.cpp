@@ -102,6 +102,17 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
+  // Whether the show, still running, has logged its first tick within
+  // Seconds. It starts in a fraction of a second natively and in seconds
+  // under an emulator: a test that looks at it running waits for this.
+  bool FirstTickLogged(TChild& Show, double Seconds) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (Show.Running() && std::chrono::steady_clock::now() < until) {
+      if (!ReadTickLog(dir_ + "/ticks.log").Ticks.empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORB_DATA_DIR", "XSCREENSAVER_WINDOW",
@@ -134,6 +145,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   XFree(hint.res_class);
 
   // Pictures while it runs: a few, or all the way to the end.
+  ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
   std::vector<TFrame> shots;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (show.Running() && (c.EndKey == 0 || std::chrono::steady_clock::now() < until)) {
@@ -212,9 +224,11 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
       env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
     else
       argv.insert(argv.end(), {"--window-id", id});
+    std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
     ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     const TFrame shot = GrabWindow(dpy, mine);
     ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
@@ -270,6 +284,7 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
     if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
+    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     XDestroyWindow(dpy, *w);
