@@ -1,6 +1,5 @@
 // The capture tool as a user runs it: a process with arguments, a data
 // directory, and the files and exit code it leaves.
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -150,10 +149,9 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
 // Every frame of the show up to the closing picture, byte for byte, as the
 // show drew them when the known frames were taken (tests/core/KnownFrames.h):
 // any change to a pass that moves one pixel shows here, on the first tick it
-// moves. The shapes are worked in x87 extended precision, so only that
-// precision gives these frames.
+// moves. The shapes are worked in long double and cut to whole pixels:
+// x86-64's 80-bit format and aarch64's 128-bit one give the very same frames.
 TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
-  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   const std::string dir = FreshDir("golden");  // no data: no music, no closing picture
   const ToolRun r =
       Capture({"--dir", dir, "--raw", "-", "--ticks", std::to_string(kKnownTicks)}, {}, true);

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 #include "tests/music/ShowMusicCalls.h"
 #include "shell/Unit1.h"
 #include "show/StageScript.h"
@@ -204,7 +205,7 @@ class TRun {
     if (case_.Moment == TMoment::Launch) blocked.push_back(SignalOf(case_.Request));
     const std::string exe = CopyProgram(ORB_EXE, dir_);
     if (exe.empty()) return Error = "cannot copy the show", false;
-    if (!show_.Spawn({exe}, dir_,
+    if (!show_.Spawn(OwnProgram({exe}), dir_,
                      {"DISPLAY=" + x_.Name(), "ORB_TICK_LOG=" + LogPath(),
                       "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                       "ORB_DATA_DIR"},

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 #include "shell/Unit1.h"
 #include "show/StageScript.h"
 
@@ -62,6 +63,10 @@ void WriteEndPicture(const std::string& Path) {
 // Runs the capture tool on Dir and hands over each frame it writes.
 bool ForEachCapturedFrame(const std::string& Dir,
                           const std::function<void(const TFrame&)>& Visit) {
+  std::vector<std::string> args = OwnProgram({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", "-"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
@@ -71,8 +76,7 @@ bool ForEachCapturedFrame(const std::string& Dir,
     close(fds[1]);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execl(ORB_CAPTURE_EXE, ORB_CAPTURE_EXE, "--dir", Dir.c_str(), "--raw", "-",
-          static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -120,7 +124,7 @@ class TLiveShow : public ::testing::Test {
                                     "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
                                     "SDL_VIDEODRIVER", "ORB_DATA_DIR"};
     env.insert(env.end(), Env.begin(), Env.end());
-    ASSERT_TRUE(show_.Spawn({exe_}, dir_, env, ErrPath()));
+    ASSERT_TRUE(show_.Spawn(OwnProgram({exe_}), dir_, env, ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
                                      << ReadFile(ErrPath());
@@ -419,7 +423,7 @@ TEST(LiveNoDisplay, SaysSoInOneLineAndFails) {
   for (const auto& [name, env] : cases) {
     SCOPED_TRACE(name);
     TChild show;
-    ASSERT_TRUE(show.Spawn({ORB_EXE}, dir, env, dir + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram({ORB_EXE}), dir, env, dir + "/stderr.txt"));
     EXPECT_EQ(show.Wait(kStartSeconds), 1);
     const std::string said = ReadFile(dir + "/stderr.txt");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 #include "show/StageScript.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::set<std::size_t> CapturedFrames(const std::string& Dir, std::size_t& Closin
   std::set<std::size_t> digests;
   const std::string raw = Dir + "/frames.rgb";
   TChild capture;
-  if (!capture.Spawn({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}, Dir, {},
+  if (!capture.Spawn(OwnProgram({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}), Dir, {},
                      Dir + "/capture.txt") ||
       capture.Wait(kWholeShowSeconds) != 0)
     return digests;
@@ -102,6 +103,17 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
+  // Whether the show, still running, has logged its first tick within
+  // Seconds. It starts in a fraction of a second natively and in seconds
+  // under an emulator: a test that looks at it running waits for this.
+  bool FirstTickLogged(TChild& Show, double Seconds) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (Show.Running() && std::chrono::steady_clock::now() < until) {
+      if (!ReadTickLog(dir_ + "/ticks.log").Ticks.empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORB_DATA_DIR", "XSCREENSAVER_WINDOW",
@@ -118,7 +130,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   std::vector<std::string> argv{exe_};
   argv.insert(argv.end(), c.Args.begin(), c.Args.end());
   TChild show;
-  ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+  ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
   const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
   ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
 
@@ -134,6 +146,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   XFree(hint.res_class);
 
   // Pictures while it runs: a few, or all the way to the end.
+  ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
   std::vector<TFrame> shots;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (show.Running() && (c.EndKey == 0 || std::chrono::steady_clock::now() < until)) {
@@ -212,9 +225,11 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
       env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
     else
       argv.insert(argv.end(), {"--window-id", id});
+    std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, env, dir_ + "/stderr.txt"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
+    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     const TFrame shot = GrabWindow(dpy, mine);
     ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
@@ -228,7 +243,7 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
   // A window that is not there: one line naming it as it was given, exit 1,
   // no box to wait on.
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(x, nullptr),
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", "0x7ffffff"}), dir_, Env(x, nullptr),
                          dir_ + "/stderr.txt"));
   EXPECT_EQ(show.Wait(kStartSeconds), 1);
   const std::string said = ReadFile(dir_ + "/stderr.txt");
@@ -269,9 +284,10 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     }
     std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
     if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
+    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     XDestroyWindow(dpy, *w);
@@ -293,7 +309,7 @@ TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
   std::string error;
   ASSERT_TRUE(x.Start(1024, 768, error)) << error;
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_}, dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_}), dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
   const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
   ASSERT_TRUE(w.has_value());
   PressKey(x.Connection(), *w, XK_Escape);

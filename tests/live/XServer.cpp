@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +135,11 @@ bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A child that cannot become the program says why on this pipe, which a
+  // successful exec closes: Spawn then fails at once, where the test would
+  // otherwise wait for a window that never comes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
   // Blocked here before the fork, so that the child has them blocked from
   // its first moment; ours are put back at once.
   sigset_t blocked, ours;
@@ -144,11 +150,23 @@ bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
   if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   if (pid_ == 0) {
     const int err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || chdir(Dir.c_str()) != 0) _exit(126);
-    dup2(err, 1);
-    dup2(err, 2);
-    execve(argv[0], argv.data(), envp.data());
+    if (err >= 0 && chdir(Dir.c_str()) == 0 && dup2(err, 1) >= 0 && dup2(err, 2) >= 0)
+      execve(argv[0], argv.data(), envp.data());
+    const int error = errno;
+    (void)!write(report[1], &error, sizeof error);
     _exit(127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t told;
+  while ((told = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (pid_ > 0 && told > 0) {
+    waitpid(pid_, &status_, 0);
+    reaped_ = true;
+    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(error));
+    return false;
   }
   return pid_ > 0;
 }
