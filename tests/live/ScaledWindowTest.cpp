@@ -54,28 +54,6 @@ std::set<std::size_t> CapturedFrames(const std::string& Dir, std::size_t& Closin
   return digests;
 }
 
-// One picture of the window taken apart: each block must be of one colour,
-// everything outside the area black. Empty when it is not so.
-TFrame Unblock(const TFrame& Shot, int W, int H, int Scale, int Left, int Top) {
-  TFrame frame(std::size_t{kWidth} * kHeight * 3);
-  auto px = [&](int x, int y) { return &Shot[(static_cast<std::size_t>(y) * W + x) * 3]; };
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const int dx = x - Left, dy = y - Top;
-      const std::uint8_t* p = px(x, y);
-      if (dx < 0 || dy < 0 || dx >= kWidth * Scale || dy >= kHeight * Scale) {
-        if (p[0] || p[1] || p[2]) return {};
-        continue;
-      }
-      std::uint8_t* f = &frame[(static_cast<std::size_t>(dy / Scale) * kWidth + dx / Scale) * 3];
-      if (dx % Scale == 0 && dy % Scale == 0)
-        std::copy(p, p + 3, f);
-      else if (!std::equal(p, p + 3, f))
-        return {};
-    }
-  return frame;
-}
-
 struct TModeCase {
   const char* Name;
   std::vector<std::string> Args;
@@ -168,7 +146,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   ASSERT_GE(shots.size(), 4u);
   bool closingSeen = false;
   for (std::size_t k = 0; k < shots.size(); ++k) {
-    const TFrame frame = Unblock(shots[k], c.Width, c.Height, c.Scale, c.AreaLeft, c.AreaTop);
+    const TFrame frame = UnblockPicture(shots[k], c.Width, c.Height, c.Scale, c.AreaLeft, c.AreaTop);
     ASSERT_FALSE(frame.empty()) << "picture " << k << " is not made of exact blocks";
     const std::size_t d = Digest(frame.data(), frame.size());
     // Before its first paint the window shows the black it was made with.
@@ -233,7 +211,7 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     const TFrame shot = GrabWindow(dpy, mine);
     ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
-    EXPECT_FALSE(Unblock(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
+    EXPECT_FALSE(UnblockPicture(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
     show.Signal(SIGTERM);
     EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
     XWindowAttributes a;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,10 @@ TXServer::~TXServer() {
 bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
                    const std::vector<std::string>& Env, const std::string& ErrPath,
                    const std::vector<int>& Blocked) {
+  // One child at a time; the next once the last is reaped.
+  if (pid_ > 0 && !reaped_) return false;
+  reaped_ = false;
+  status_ = 0;
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   for (const std::string& change : Env) {
@@ -321,6 +326,29 @@ std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W) {
     }
   XDestroyImage(image);
   return rgb;
+}
+
+std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                         int Scale, int Left, int Top) {
+  constexpr int kWidth = 640, kHeight = 480;
+  if (Shot.size() != static_cast<std::size_t>(W) * H * 3) return {};
+  std::vector<std::uint8_t> frame(std::size_t{kWidth} * kHeight * 3);
+  auto px = [&](int x, int y) { return &Shot[(static_cast<std::size_t>(y) * W + x) * 3]; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int dx = x - Left, dy = y - Top;
+      const std::uint8_t* p = px(x, y);
+      if (dx < 0 || dy < 0 || dx >= kWidth * Scale || dy >= kHeight * Scale) {
+        if (p[0] || p[1] || p[2]) return {};
+        continue;
+      }
+      std::uint8_t* f = &frame[(static_cast<std::size_t>(dy / Scale) * kWidth + dx / Scale) * 3];
+      if (dx % Scale == 0 && dy % Scale == 0)
+        std::copy(p, p + 3, f);
+      else if (!std::equal(p, p + 3, f))
+        return {};
+    }
+  return frame;
 }
 
 void SendCloseRequest(Display* Dpy, Window W) {

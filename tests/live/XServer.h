@@ -37,7 +37,8 @@ class TChild {
   // Env holds "NAME=value" entries that replace or add to ours; a bare
   // "NAME" removes it. Standard output and error go to the file ErrPath.
   // The signals in Blocked start out blocked in the child: one sent at once
-  // waits until the program lets it in.
+  // waits until the program lets it in. Once a child is reaped, the next
+  // may be spawned; false while one still runs.
   bool Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
              const std::vector<std::string>& Env, const std::string& ErrPath,
              const std::vector<int>& Blocked = {});
@@ -75,6 +76,12 @@ TWindowFacts ReadWindowFacts(Display* Dpy, Window W);
 
 // The window's picture as rgb24, rows top-down; empty if it cannot be read.
 std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W);
+
+// A W by H picture of a magnified show taken apart: the 640x480 frame whose
+// pixels are the Scale by Scale blocks from (Left, Top) on, each block of
+// one colour and everything around them black. Empty when it is not so.
+std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                         int Scale, int Left, int Top);
 
 // The window manager's close request, and keys.
 void SendCloseRequest(Display* Dpy, Window W);

@@ -1,8 +1,11 @@
 // The Windows build's show as a Windows desktop shows it, here wine's on a
-// private Xvfb: a GUI program whose window is the show's own (borderless,
-// 640x480, centred), whose pictures are the frames its capture tool records
-// under wine too, whose ticks are never early, whose closing picture stands
-// its 4 s, and which ends in order by itself or when its window is closed.
+// private Xvfb, scaled to 150% (the prefix's 144 dots an inch,
+// scripts/build-windows.sh): a GUI program whose window is the show's own
+// (borderless, 640x480 of the display's pixels, centred), whose pictures are
+// the frames its capture tool records under wine too, whose ticks are never
+// early, whose closing picture stands its 4 s, which ends in order by itself
+// or when its window is closed, and which magnified stays a whole number of
+// the display's pixels for each of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -112,15 +115,20 @@ class WineLive : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // The show on a new server, from a folder holding its data.
-  void Start(TXServer& X) {
+  // The show on a new server of the given size, from a folder holding its
+  // data, with the options given.
+  void Start(TXServer& X, int Width = 1024, int Height = 768,
+             const std::vector<std::string>& Options = {},
+             const std::vector<std::string>& Env = {}) {
     std::string error;
-    ASSERT_TRUE(X.Start(1024, 768, error)) << error;
-    ASSERT_TRUE(show_.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE")}, dir_,
-                            {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
-                             // wine's sound output, played into nothing
-                             "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND"), "WAYLAND_DISPLAY"},
-                            ErrPath()));
+    ASSERT_TRUE(X.Start(Width, Height, error)) << error;
+    std::vector<std::string> argv{Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE")};
+    argv.insert(argv.end(), Options.begin(), Options.end());
+    std::vector<std::string> env{"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
+                                 // wine's sound output, played into nothing
+                                 "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND"), "WAYLAND_DISPLAY"};
+    env.insert(env.end(), Env.begin(), Env.end());
+    ASSERT_TRUE(show_.Spawn(argv, dir_, env, ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
                                      << ReadFile(ErrPath());
@@ -190,6 +198,44 @@ TEST_F(WineLive, ItsWindowIsBorderlessCentredShowsTheFramesAndEndsInOrder) {
   const double held = static_cast<double>(log.LastPoll - log.FirstPoll) / 1e9;
   EXPECT_GE(held, kClosingSeconds - 0.02);
   EXPECT_LE(held, 2 * kClosingSeconds);
+}
+
+// SDL, told to measure in points scaled by the desktop's 150%, would make
+// the window half as large again and draw the 640x480 picture in its
+// corner, or at --fullscreen pick a scale of 1; the show holds SDL to the
+// display's pixels.
+TEST_F(WineLive, MagnifiedOnADesktopAt150PercentEachPixelIsAWholeBlock) {
+  struct TCase {
+    std::vector<std::string> Options;
+    int Left, Top, Width, Height;  // the window on a 1600x1200 screen
+    int AreaLeft, AreaTop;         // the picture in it, at scale 2
+  };
+  const std::vector<TCase> cases = {
+      {{"--scale", "2"}, 160, 120, 1280, 960, 0, 0},
+      {{"--fullscreen"}, 0, 0, 1600, 1200, 160, 120},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Options[0]);
+    TXServer x;
+    Start(x, 1600, 1200, c.Options, {"SDL_WINDOWS_DPI_SCALING=1"});
+    if (HasFatalFailure()) return;
+    const TWindowFacts f = ReadWindowFacts(x.Connection(), *window_);
+    EXPECT_EQ(f.Left, c.Left);
+    EXPECT_EQ(f.Top, c.Top);
+    EXPECT_EQ(f.Width, c.Width);
+    EXPECT_EQ(f.Height, c.Height);
+    // A painted picture, once the first has reached the display.
+    bool painted = false;
+    for (int tries = 0; tries < 40 && show_.Running() && !painted; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const TFrame frame = UnblockPicture(GrabWindow(x.Connection(), *window_), c.Width, c.Height,
+                                          2, c.AreaLeft, c.AreaTop);
+      painted = !frame.empty() && std::count(frame.begin(), frame.end(), 0) != static_cast<long>(frame.size());
+    }
+    EXPECT_TRUE(painted) << "no picture of 2x2 blocks came up; the show said:\n" << ReadFile(ErrPath());
+    SendCloseRequest(x.Connection(), *window_);
+    EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
+  }
 }
 
 TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
