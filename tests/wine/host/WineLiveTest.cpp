@@ -110,6 +110,13 @@ class WineLive : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     for (const char* file : {"orbtune.xm", kEndPictureFile})
       fs::copy_file(fs::path(Need("ORB_DATA")) / file, fs::path(dir_) / file);
+    // The prefix's server outlives the last test's programs by a few seconds,
+    // and with it wine's desktop, which keeps the size of that test's screen:
+    // each test starts once it has gone.
+    TChild server;
+    ASSERT_TRUE(server.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), "--wait-server"}, dir_,
+                             {}, dir_ + "/wineserver.txt"));
+    ASSERT_EQ(server.Wait(60), 0) << "the prefix's wine server did not end";
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
