@@ -60,7 +60,11 @@ void StreamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
 bool KeepIndexed(const std::uint8_t* bits, const std::uint32_t* lut, TDeviceContext& dc) {
   std::uint8_t* to = dc.Indexed->Place ? dc.Indexed->Place() : nullptr;
   if (to == nullptr) return false;
-  StreamCopy(to, bits, static_cast<std::size_t>(dc.Width) * dc.Height);
+  const std::size_t bytes = static_cast<std::size_t>(dc.Width) * dc.Height;
+  if (dc.Indexed->ReadHere)
+    std::memcpy(to, bits, bytes);
+  else
+    StreamCopy(to, bits, bytes);
   std::memcpy(dc.Indexed->Colors, lut, sizeof dc.Indexed->Colors);
   dc.Indexed->Indices = to;
   return true;
