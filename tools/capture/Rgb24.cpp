@@ -155,6 +155,9 @@ constexpr TRgb24Interleave kInterleave = [] {
   return t;
 }();
 
+// The stores go through the cache: the packed bytes are written out next on
+// this thread, and the system's copy of them reads them there. Streamed past
+// the cache, a capture into a pipe was no faster, and slower as often.
 ORB_PLANES_TARGET void PackVbmi(const std::uint8_t* Indices, std::size_t Count,
                                 const std::uint32_t* Colors, std::uint8_t* Out) {
   TPalettePlanes planes;
