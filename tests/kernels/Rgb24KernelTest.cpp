@@ -9,6 +9,11 @@
 #include "tools/capture/Rgb24.h"
 #include "raster/FrameBuffers.h"
 
+// Found by argument-dependent lookup, beside the kernel's own namespace.
+void PrintTo(TRgb24Path Path, std::ostream* Out) {
+  *Out << (Path == TRgb24Path::Vbmi ? "VBMI" : "pairs");
+}
+
 namespace {
 std::vector<std::uint8_t> PlainRgb24(const std::uint8_t* Indices, std::size_t Count,
                                      const std::uint32_t* Colors) {
