@@ -9,7 +9,7 @@
 #include "tools/capture/Rgb24.h"
 #include "raster/FrameBuffers.h"
 
-// Found by argument-dependent lookup, beside the kernel's own namespace.
+// GoogleTest looks for it in the namespace of the enum, the global one.
 void PrintTo(TRgb24Path Path, std::ostream* Out) {
   *Out << (Path == TRgb24Path::Vbmi ? "VBMI" : "pairs");
 }
