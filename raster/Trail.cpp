@@ -223,6 +223,17 @@ void CopyRows(const TFastDIB& Source, TFastDIB& Dest, std::int32_t SourceX,
               std::int32_t SourceY, std::int32_t DestX, std::int32_t DestY,
               std::int32_t Width, std::int32_t Height) {
   if (Width <= 0 || Height <= 0) return;
+  // The trail's scratch, copied out whole, has nothing left to give: its
+  // block moves into the destination, which is 307,200 bytes not copied a
+  // tick, and the block the destination held becomes the next scratch.
+  const bool whole = SourceX == 0 && SourceY == 0 && DestX == 0 && DestY == 0 &&
+                     Width == Source.Width && Height == Source.Height;
+  const bool sameSize = Source.Width == Dest.Width && Source.Height == Dest.Height &&
+                        Source.Stride == Dest.Stride && Source.BitCount == Dest.BitCount;
+  if (&Source == TrailDIB && &Dest != TrailDIB && whole && sameSize) {
+    TrailDIB->SwapPixels(Dest);
+    return;
+  }
   for (std::int32_t i = 0; i < Height; ++i)
     std::memmove(Dest.Rows[DestY + i] + DestX, Source.Rows[SourceY + i] + SourceX,
                  static_cast<std::size_t>(Width));

@@ -14,8 +14,11 @@
 #include "platform/os/Notice.h"
 
 namespace {
-// About 10 ms a buffer: the music starts at once and a stop is quick.
-constexpr std::size_t kDeviceBufferFrames = 512;
+// About 43 ms a buffer: the device's thread wakes a quarter as often as at
+// 10 ms, and a show that takes no input has no use for a shorter delay. The
+// sound is the same whatever the buffer: the module is rendered from one
+// position on, however the reads are cut.
+constexpr std::size_t kDeviceBufferFrames = 2048;
 
 // Offline, a module is decoded only once its sound is first pulled: setting
 // up the decoder costs more than a capture without sound takes to run.

@@ -14,6 +14,8 @@
 class TXServer {
  public:
   static bool Installed();
+  // Added to the server's command line, before Start ("-extension", "MIT-SHM").
+  std::vector<std::string> ExtraArguments;
   // Starts the server and connects to it; on failure Error says why.
   bool Start(int Width, int Height, std::string& Error);
   ~TXServer();
@@ -23,6 +25,7 @@ class TXServer {
   void Kill();
 
   Display* Connection() const { return dpy_; }
+  pid_t Pid() const { return pid_; }
   const std::string& Name() const { return name_; }  // ":N"
 
  private:

@@ -186,6 +186,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
   // they are; the video takes every picture as the window shows it.
   if (C.Outputs.Raw.Wanted() && !C.Outputs.Video.Wanted()) {
     C.Backend.IndexedPlace = [&C] { return C.Raw.Place(); };
+    C.Backend.IndexedReadHere = C.Raw.PacksOnCaller();
     C.Backend.OnIndexedPaint = [&C](const TIndexedPicture& picture, int w, int h,
                                     std::int64_t tick) {
       if (C.Stopped()) return C.Fail("");
