@@ -1,11 +1,13 @@
 // Program entry of the show on the user's display; the orderly exit follows
 // the program's body.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "tools/icon/Icon.h"
 #include "platform/midas/MidasOutput.h"
 #include "platform/midas/MidasSdl.h"
+#include "platform/os/StandardDescriptors.h"
 #include "shell/DataDir.h"
 #include "shell/OrbOptions.h"
 #include "shell/Program.h"
@@ -15,6 +17,14 @@
 #include "platform/vcl/System.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: the display's connection must not become
+  // standard error, where the show's one-line messages go.
+  OpenStandardDescriptors();
+#if defined(SIGPIPE)
+  // A tick log whose reader has gone is a write error, said once, not the
+  // show's end.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::string error;
   std::optional<TOrbOptions> options = ParseOrbOptions(argc, argv, error);
   if (!options) {
