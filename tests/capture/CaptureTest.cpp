@@ -71,7 +71,11 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     std::vector<std::string> args = {"--dir", dir, "--raw", "-", "--wav", wav};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // A sound asked for with no music to make it is written, said to be
+    // silence, and fails the run.
+    EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.find("s of silence (no music could be played)") != std::string::npos, !c.loud)
+        << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");

@@ -40,8 +40,7 @@ struct TPipeCase {
 };
 
 TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
-  const std::string data = FreshDir("pipes-data");
-  WriteEndBmp(data);
+  const std::string data = DataDir();
   const TPipeCase cases[] = {
       {"a Matroska file", "show.mkv", "-f matroska"},
       {"an MP4 file", "show.mp4", "-f mp4"},

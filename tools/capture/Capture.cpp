@@ -280,8 +280,9 @@ std::string NoEndMessage(const std::string& Report) {
          WorkingDirectory() + "\"); --ticks N records it without one";
 }
 
-// What was written, counted by output.
-void ReportSummary(const TCapture& C, double Seconds) {
+// What was written, counted by output; a sound that no music could fill is
+// said to be silence.
+void ReportSummary(const TCapture& C, double Seconds, bool Silent) {
   std::string written;
   auto add = [&written](const char* format, double value) {
     char part[64];
@@ -290,11 +291,12 @@ void ReportSummary(const TCapture& C, double Seconds) {
   };
   const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
   if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
-  if (C.Outputs.Wav.Wanted()) add("%.2f s of sound", soundSeconds);
+  if (C.Outputs.Wav.Wanted()) add(Silent ? "%.2f s of silence" : "%.2f s of sound", soundSeconds);
   if (C.Outputs.Video.Wanted()) {
     add("%.0f video frames", static_cast<double>(C.Video.Frames()));
-    add("%.2f s of video sound", soundSeconds);
+    add(Silent ? "%.2f s of video silence" : "%.2f s of video sound", soundSeconds);
   }
+  if (Silent) written += " (no music could be played)";
   std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
                static_cast<long long>(C.Backend.Ticks()), Seconds,
                Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());
@@ -352,6 +354,9 @@ int main(int argc, char** argv) {
     Say(capture.ClosingFailure.empty() ? capture.Problem : NoEndMessage(capture.ClosingFailure));
     return 1;
   }
-  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  return capture.ShowExitCode;
+  // A sound asked for that no music made is not what was asked for.
+  const bool silent = capture.Timed() && !MidasPlayedOffline();
+  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                silent);
+  return silent ? 1 : capture.ShowExitCode;
 }
