@@ -175,7 +175,8 @@ TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
 
 // Standard output takes the bytes as they are: in the C library's text mode
 // on Windows each LF byte of the sound would gain a CR before it.
-TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
+// Standard output that is a file is gone back over for the true sizes.
+TEST(Outputs, SoundOnStandardOutputThatIsAFileCarriesItsTrueSizes) {
   const std::string data = DataDir();
   const std::string dir = FreshDir("stdout");
   std::FILE* out = std::fopen((dir + "/captured").c_str(), "wb");
@@ -189,8 +190,8 @@ TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
   const std::vector<std::uint8_t> bytes = ReadAll(dir + "/captured");
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kWavBytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(GetLe32(bytes.data() + 4), 0xFFFFFFFFu);
-  EXPECT_EQ(GetLe32(bytes.data() + 40), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLe32(bytes.data() + 4), kWavBytes - 8);
+  EXPECT_EQ(GetLe32(bytes.data() + 40), kWavBytes - kWavHeader);
 }
 
 TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
