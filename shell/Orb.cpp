@@ -1,5 +1,7 @@
 // Program entry of the show on the user's display; the orderly exit follows
 // the program's body.
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/midas/MidasOutput.h"
@@ -14,7 +16,14 @@
 #include "platform/vcl/UserText.h"
 
 int main(int argc, char** argv) {
-  TakeConsole();
+  // Before anything is opened: the display's connection must not become
+  // standard error, where the show's one-line messages go.
+  TakeStandardStreams();
+#if defined(SIGPIPE)
+  // A tick log whose reader has gone is a write error, said once, not the
+  // show's end.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::string error;
   std::optional<TOrbOptions> options = ParseOrbOptions(argc, argv, error);
   if (!options) return RefuseCommandLine(error, OrbHelp());

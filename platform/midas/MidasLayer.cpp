@@ -46,6 +46,7 @@ struct TMusicLayer {
   // decoded, and whether it loops.
   MIDASmodule Pending = 0;
   bool PendingLoop = false;
+  bool PlayedOffline = false;
   TMidasTap Tap;
 };
 
@@ -243,8 +244,12 @@ void MidasRenderOffline(std::int16_t* Out, std::size_t Frames) {
     }
     l.Playing = loaded != nullptr ? loaded->Module : nullptr;
   }
-  RenderModule(l.Output == TMidasOutput::Offline ? l.Playing : nullptr, Out, Frames);
+  openmpt_module* playing = l.Output == TMidasOutput::Offline ? l.Playing : nullptr;
+  if (playing != nullptr) l.PlayedOffline = true;
+  RenderModule(playing, Out, Frames);
 }
+
+bool MidasPlayedOffline() { return Layer().PlayedOffline; }
 
 void SetMidasStopHook(std::function<void()> Hook) { Layer().StopHook = std::move(Hook); }
 

@@ -4,6 +4,7 @@
 
 #include "platform/os/Console.h"
 #include "platform/os/ProgramName.h"
+#include "platform/os/StandardDescriptors.h"
 #include "platform/vcl/TextBox.h"
 
 int SayAsked(const std::string& Text) {
@@ -31,7 +32,11 @@ int SayFailure(const std::string& Error) {
   return kFailureExitCode;
 }
 
-void TakeConsole() { ReachConsole(); }
+unsigned TakeStandardStreams() {
+  const unsigned closed = OpenStandardDescriptors();
+  ReachConsole();
+  return closed;
+}
 
 std::string TryHelp(const char* Program) {
   return std::string("Try '") + Program + " --help'.";

@@ -19,9 +19,14 @@ int RefuseCommandLine(const std::string& Error, const std::string& Help);
 // "PROGRAM: Error" on standard error, or in a box. Gives kFailureExitCode.
 int SayFailure(const std::string& Error);
 
-// Called first thing in main: where the program's streams reach nobody
-// (a GUI program on Windows), it takes its parent's console if there is one.
-void TakeConsole();
+// Called first thing in main, before anything else is opened: a standard
+// descriptor that is closed is opened on the null device, so that nothing
+// the program opens later takes its place and receives what is said on
+// standard error (platform/os/StandardDescriptors.h); and where the
+// program's streams reach nobody (a GUI program on Windows), it takes its
+// parent's console if there is one. Gives a bit (1 << N) for each standard
+// descriptor N that was closed at the start.
+unsigned TakeStandardStreams();
 
 // The line after a command-line error, as GNU's programs put it.
 std::string TryHelp(const char* Program);

@@ -72,7 +72,11 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     std::vector<std::string> args = {"--dir", dir, "--raw", "-", "--wav", wav};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // A sound asked for with no music to make it is written, said to be
+    // silence, and fails the run.
+    EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.find("s of silence (no music could be played)") != std::string::npos, !c.loud)
+        << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");
@@ -183,7 +187,8 @@ TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
 
 // Standard output takes the bytes as they are: in the C library's text mode
 // on Windows each LF byte of the sound would gain a CR before it.
-TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
+// Standard output that is a file is gone back over for the true sizes.
+TEST(Outputs, SoundOnStandardOutputThatIsAFileCarriesItsTrueSizes) {
   const std::string data = DataDir();
   const std::string dir = FreshDir("stdout");
   std::FILE* out = std::fopen((dir + "/captured").c_str(), "wb");
@@ -197,8 +202,8 @@ TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
   const std::vector<std::uint8_t> bytes = ReadAll(dir + "/captured");
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kWavBytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(GetLe32(bytes.data() + 4), 0xFFFFFFFFu);
-  EXPECT_EQ(GetLe32(bytes.data() + 40), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLe32(bytes.data() + 4), kWavBytes - 8);
+  EXPECT_EQ(GetLe32(bytes.data() + 40), kWavBytes - kWavHeader);
 }
 
 TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {

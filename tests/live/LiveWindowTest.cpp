@@ -120,6 +120,8 @@ class TLiveShow : public ::testing::Test {
     ASSERT_TRUE(X.Start(ScreenWidth, ScreenHeight, error)) << error;
     if (exe_.empty()) exe_ = CopyProgram(ORB_EXE, dir_);
     ASSERT_FALSE(exe_.empty());
+    // The show writes its log only to a new file: the last run's goes.
+    std::filesystem::remove(LogPath());
     std::vector<std::string> env = {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
                                     "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
                                     "SDL_VIDEODRIVER", "ORB_DATA_DIR"};
@@ -362,20 +364,26 @@ TEST_F(TLiveShow, GoesOnDrawingThroughChangesOfSize) {
 
 // What the show cannot use it says in one line on stderr, once, in its own
 // words, and it goes on and ends in order: a music file it cannot play, a
-// sound driver that does not exist, a tick log that cannot be written. Where
-// no sound device is to be had, the sound library's own lines are not heard.
+// sound driver that does not exist, a tick log that cannot be written, that
+// would spoil a file already there, that is a link, or whose reader goes.
+// Where no sound device is to be had, the sound library's own lines are not
+// heard.
 TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
   // A device that takes no byte, as /dev/full does, made in our own folder
   // where we may.
   std::string full = dir_ + "/full";
   if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) full = "/dev/full";
   const std::string tune = dir_ + "/orbtune.xm";
+  const std::string picture = ReadFile(dir_ + "/end.bmp");
+  int reader = -1;  // of the FIFO the log goes into
+  auto copyTune = [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); };
   struct TCase {
     const char* Name;
     std::function<void()> Prepare;
     std::vector<std::string> Env;
     std::string Said;
     bool OrNothing = false;  // Said begins the one line, if any is said
+    std::function<void()> Started = [] {};  // once the window is up
   };
   const TCase cases[] = {
       {"a music file that is no module", [&] { std::ofstream(tune) << "no module"; }, {},
@@ -389,6 +397,25 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
       {"ALSA, where there may be no sound card",
        [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); }, {"SDL_AUDIODRIVER=alsa"},
        "orb: no sound: ", true},
+      {"a tick log named after the closing picture", copyTune, {"ORB_TICK_LOG=end.bmp"},
+       "orb: cannot write the tick log \"end.bmp\": it exists already, and the log is written "
+       "only to a new file, a FIFO or a device such as a terminal\n"},
+      {"a tick log through a symbolic link",
+       [&] {
+         copyTune();
+         std::filesystem::create_symlink("made", dir_ + "/link");
+       },
+       {"ORB_TICK_LOG=link"},
+       "orb: cannot write the tick log \"link\": it is a symbolic link, which the log does not "
+       "follow\n"},
+      {"a tick log into a FIFO whose reader goes",
+       [&] {
+         copyTune();
+         ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+         reader = open((dir_ + "/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       },
+       {"ORB_TICK_LOG=fifo"}, "orb: cannot write the tick log \"fifo\": Broken pipe\n", false,
+       [&] { close(reader); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -397,9 +424,12 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
     TXServer x;
     Start(x, 1024, 768, c.Env);
     if (HasFatalFailure()) return;
+    c.Started();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     show_.Signal(SIGTERM);
     EXPECT_EQ(show_.Wait(kStartSeconds), 0);
+    EXPECT_EQ(ReadFile(dir_ + "/end.bmp"), picture) << "the closing picture was written over";
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/made")) << "the log went through the link";
     const std::string said = ReadFile(ErrPath());
     if (c.OrNothing) {
       EXPECT_TRUE(said.empty() || (said.rfind(c.Said, 0) == 0 &&
@@ -410,6 +440,27 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
     }
     show_ = TChild();
   }
+}
+
+// Started with standard error closed, the show opens its display on
+// another descriptor, so that what it says (here that there is no sound)
+// cannot go into the display's connection; it runs and ends in order.
+TEST_F(TLiveShow, RunsAndEndsInOrderWithStandardErrorClosed) {
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+  exe_ = CopyProgram(ORB_EXE, dir_);
+  ASSERT_FALSE(exe_.empty());
+  ASSERT_TRUE(show_.Spawn({"/bin/sh", "-c", "exec \"$0\" 2>&-", exe_}, dir_,
+                          {"DISPLAY=" + x.Name(), "SDL_AUDIODRIVER=nonsense", "WAYLAND_DISPLAY",
+                           "SDL_VIDEODRIVER", "ORB_DATA_DIR", "ORB_TICK_LOG"},
+                          ErrPath()));
+  window_ = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
+  ASSERT_TRUE(window_.has_value()) << "no window came up";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  show_.Signal(SIGTERM);
+  EXPECT_EQ(show_.Wait(kStartSeconds), 0);
+  show_ = TChild();
 }
 
 // With nowhere to show it, the show says so in one line and fails.

@@ -49,7 +49,6 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
   sound_ = TPipeRing(kSoundBacklogBytes + kSoundBacklogBytes / 4);
   path_ = Out.Path();
   const bool stream = Out.IsStream();
-  if (!stream) Out.CloseFd();  // ffmpeg opens the file again by name
 
   const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
   const std::string rate = std::to_string(Settings.FramesPerSecond);
