@@ -55,7 +55,7 @@ TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
     const std::string video = stream ? dir + "/received" : dir + "/" + c.output;
     TCaptureCall call;
     call.Args = {"--dir", data, "--ticks", std::to_string(kTicks), "--raw", dir + "/show.rgb",
-                 "--wav", dir + "/show.wav", "--video", stream ? "-" : video};
+                 "--wav", dir + "/show.wav", "--fps", "100", "--video", stream ? "-" : video};
     call.Path = ORB_STAND_IN_DIR;
     std::FILE* received = stream ? std::fopen(video.c_str(), "wb") : nullptr;
     if (stream) call.Stdout = fileno(received);

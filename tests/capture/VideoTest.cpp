@@ -39,13 +39,14 @@ std::vector<std::uint8_t> Frame(const std::vector<std::uint8_t>& Frames, std::si
 struct VideoCase {
   const char* name;
   std::vector<std::string> args;
-  int frames;
+  int fps, frames;
 };
 
-TEST(Capture, VideoIsH264At100FramesASecondWithAacSoundOfTheSameLength) {
+TEST(Capture, VideoIsH264At50FramesASecondOr100WithAacSoundOfTheSameLength) {
   const std::vector<VideoCase> cases = {
-      {"150 ticks", {"--ticks", "150"}, 151},
-      {"whole show, closing picture held 0.2 s", {"--linger", "0.2"}, kShowFrames + 20},
+      {"150 ticks, every second one", {"--ticks", "150"}, 50, 76},
+      {"whole show at every tick, closing picture held 0.2 s", {"--fps", "100", "--linger", "0.2"},
+       100, kShowFrames + 20},
   };
   for (const VideoCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,18 +63,18 @@ TEST(Capture, VideoIsH264At100FramesASecondWithAacSoundOfTheSameLength) {
     const std::string v = Probe(out, "v:0", "stream=codec_name,pix_fmt,r_frame_rate,nb_frames");
     EXPECT_NE(v.find("codec_name=h264"), std::string::npos) << v;
     EXPECT_NE(v.find("pix_fmt=yuv420p"), std::string::npos) << v;
-    EXPECT_NE(v.find("r_frame_rate=100/1"), std::string::npos) << v;
+    EXPECT_NE(v.find("r_frame_rate=" + std::to_string(c.fps) + "/1"), std::string::npos) << v;
     EXPECT_EQ(Field(v, "nb_frames"), c.frames) << v;
     const std::string a = Probe(out, "a:0", "stream=codec_name,sample_rate,duration");
     EXPECT_NE(a.find("codec_name=aac"), std::string::npos) << a;
     EXPECT_EQ(Field(a, "sample_rate"), 48000) << a;
-    EXPECT_NEAR(Field(a, "duration"), c.frames / 100.0, 0.025) << a;
+    EXPECT_NEAR(Field(a, "duration"), static_cast<double>(c.frames) / c.fps, 0.025) << a;
     EXPECT_EQ(Leftovers(dir).size(), 3u) << "only end.bmp, orbtune.xm and the video";
   }
 }
 
-// Video frame k shows tick k (frame 0 the window before the first tick);
-// raw frame j is tick j + 1.
+// Video frame k shows tick 2k at 50 frames a second (frame 0 the window
+// before the first tick); raw frame j is tick j + 1.
 constexpr int kRedStageTick = 420;
 
 TEST(Video, TheDefaultExportKeepsTheRedStagesLines) {
@@ -83,8 +84,10 @@ TEST(Video, TheDefaultExportKeepsTheRedStagesLines) {
                              dir + "/show.mp4", "--raw", dir + "/show.rgb"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string v = Probe(dir + "/show.mp4", "v:0",
-                              "stream=codec_name,profile,pix_fmt,width,height,color_space,color_range");
+                              "stream=codec_name,profile,pix_fmt,width,height,color_space,"
+                              "color_range,r_frame_rate");
   EXPECT_NE(v.find("codec_name=h264"), std::string::npos) << v;
+  EXPECT_NE(v.find("r_frame_rate=50/1"), std::string::npos) << v;
   EXPECT_NE(v.find("profile=High"), std::string::npos) << v;
   EXPECT_NE(v.find("pix_fmt=yuv420p"), std::string::npos) << v;
   EXPECT_EQ(Field(v, "width"), 1280);
@@ -105,11 +108,11 @@ TEST(Video, TheDefaultExportKeepsTheRedStagesLines) {
   const auto decoded = ReadAll(dir + "/decoded.rgb");
   const auto raw = ReadAll(dir + "/show.rgb");
   const auto shown = Frame(raw, kRedStageTick - 1);
-  const auto got = Frame(decoded, kRedStageTick, 2);
+  const auto got = Frame(decoded, kRedStageTick / 2, 2);
   const TFrameQuality q = MeasureFrame(shown.data(), got.data(), 640, 480, 2);
-  fs::remove(dir + "/decoded.rgb");  // 1.5 GB
+  fs::remove(dir + "/decoded.rgb");  // 0.8 GB
   EXPECT_GE(q.RedKept, 0.93);
-  EXPECT_LE(q.MeanError, 2.5);
+  EXPECT_LE(q.MeanError, 2.7);
 }
 
 // Decoded pictures against the raw frames: N by N blocks of each pixel,

@@ -34,10 +34,12 @@ const TOptionSpec kCaptureOptions[] = {
     {kScale, "scale", 0, {"N"},
      {"each pixel of the video an N by N block, 1 to 4 (default 2, lossless 1)"}},
     {kFps, "fps", 0, {"100|50"},
-     {"video frames a second; 50 takes every second tick (default 100)"}},
-    {kCrf, "crf", 0, {"N"}, {"x264's quality, 0 (best) to 51 (default 17)"}},
+     {"video frames a second: 50 takes every second tick, the whole show under 25 MB "
+      "(default; lossless 100); 100 every tick, made fast and large for a player"}},
+    {kCrf, "crf", 0, {"N"}, {"x264's quality, 0 (best) to 51 (default 23, at 100 fps 17)"}},
     {kPreset, "preset", 0, {"NAME"},
-     {"x264's preset, ultrafast to placebo (default ultrafast, lossless veryfast)"}},
+     {"x264's preset, ultrafast to placebo (default medium, at 100 fps ultrafast, lossless "
+      "veryfast)"}},
     {kOverwrite, "overwrite", 'y', {}, {"replace existing files without asking"}},
     {kLinger, "linger", 0, {"SECONDS"},
      {"keep the closing picture and the music this long at the end of --wav and --video "

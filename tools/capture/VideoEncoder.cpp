@@ -38,7 +38,7 @@ bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
   return true;
 }
 
-int TVideoSettings::TicksPerFrame() const { return kTicksPerSecond / FramesPerSecond; }
+int TVideoSettings::TicksPerFrame() const { return kTicksPerSecond / FramesPerSecondOrDefault(); }
 
 bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
                           const TVideoSettings& Settings, int Width, int Height,
@@ -51,7 +51,7 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
   const bool stream = Out.IsStream();
 
   const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
-  const std::string rate = std::to_string(Settings.FramesPerSecond);
+  const std::string rate = std::to_string(Settings.FramesPerSecondOrDefault());
   const std::string videoIn = "pipe:" + std::to_string(kVideoFdInChild);
   const std::string soundIn = "pipe:" + std::to_string(kSoundFdInChild);
   const std::string sampleRate = std::to_string(kMusicRate);
@@ -80,12 +80,7 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
          "-pix_fmt", "rgb24"});
   else
     add({"-c:v", "libx264", "-profile:v", "high", "-preset", Settings.PresetOrDefault(),
-         "-crf", crf,
-         // ultrafast leaves out the arithmetic coder and the 8x8 transform,
-         // and so makes Constrained Baseline; with both back it is High and
-         // a sixth smaller, for up to a tenth more time. The slower presets
-         // have them anyway.
-         "-x264-params", "cabac=1:8x8dct=1", "-pix_fmt", "yuv420p",
+         "-crf", crf, "-x264-params", Settings.Profile().X264Params, "-pix_fmt", "yuv420p",
          // ffmpeg's conversion is BT.601 in limited range; said in the
          // stream, so that players do not guess HD's matrix for 960 lines.
          "-color_range", "tv", "-colorspace", "smpte170m", "-color_primaries", "smpte170m",
