@@ -93,9 +93,13 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
   else
     add({"-c:a", "alac"});  // FLAC in MP4 is still experimental in ffmpeg
   add({"-ar", sampleRate, "-ac", channels});
+  // A fragmented MP4's index waits for the first fragment, so that it can
+  // say where the pictures and the sound begin: the B-frames' delay and the
+  // AAC encoder's lead-in, which would otherwise put them out of step.
   if (Container == TVideoContainer::Mp4)
-    add({"-movflags", stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart",
-         "-f", "mp4"});
+    add({"-movflags",
+         stream ? "+frag_keyframe+empty_moov+delay_moov+default_base_moof" : "+faststart", "-f",
+         "mp4"});
   else
     add({"-f", "matroska"});
   // "file:" keeps a file's name a plain name; a stream is ffmpeg's standard
