@@ -174,6 +174,38 @@ TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
   }
 }
 
+// A clip: the raw frames of its ticks as the whole show has them, and the
+// sound of those ticks. Seconds round to the nearest tick, and a time ends
+// before its own tick; --to past the end ends there.
+TEST(Capture, AClipRecordsItsTicksAsTheWholeShowHasThem) {
+  const std::string data = DataDir();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int first, last;  // ticks
+  } cases[] = {
+      {"ticks", {"--from", "3", "--to", "40"}, 3, 40},
+      {"from the start", {"--from", "0", "--to", "5"}, 0, 5},
+      {"seconds", {"--from", "0.015s", "--to", "0.044s"}, 2, 3},
+      {"to past the end of --ticks", {"--ticks", "12", "--from", "10", "--to", "99"}, 10, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = FreshDir("clip");
+    std::vector<std::string> args = {"--dir", data, "--raw", "-", "--wav", dir + "/clip.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = Capture(args, {}, true);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // No raw frame for tick 0, the window before the first.
+    const int rawFirst = std::max(c.first, 1);
+    ASSERT_EQ(r.frameDigests.size(), static_cast<std::size_t>(c.last - rawFirst + 1));
+    for (int tick = rawFirst; tick <= c.last; ++tick)
+      EXPECT_EQ(r.frameDigests[tick - rawFirst], kKnownFrames[tick - 1].Picture) << "tick " << tick;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(dir + "/clip.wav").size()),
+              kWavHeader + (c.last - c.first + 1) * kSoundBytesPerTick);
+  }
+}
+
 TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
   const std::string data = DataDir(false);
   const std::string dir = FreshDir("endless");

@@ -163,11 +163,16 @@ struct TCapture {
   }
   // The tick up to which the recording runs once the show has ended: a tick
   // that did not return is the last stage's, whose closing picture then
-  // stays for the linger with the music going on under it.
+  // stays for the linger with the music going on under it. --to cuts it
+  // short.
   std::int64_t EndTick() const {
     const bool closing = Backend.Ticks() > LastTickEnded;
-    return Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+    const std::int64_t end = Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+    return Options.To >= 0 ? std::min(end, Options.To + 1) : end;
   }
+  // Raw frames: the ticks that draw from the first recorded; tick 0 is the
+  // window before the show's first picture.
+  bool RawTakes(std::int64_t Tick) const { return Tick > 0 && Tick >= Options.From; }
 };
 
 // 0, or the exit code of a failure.
@@ -181,7 +186,7 @@ int OpenOutputs(TCapture& C) {
   if (C.Outputs.Raw.Wanted()) C.Raw.Start(kFrameWidth, kFrameHeight, RawWorkers());
   if (C.Outputs.Video.Wanted() &&
       !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
-                     kFrameHeight, error))
+                     kFrameHeight, C.Options.From, error))
     return Say(error), 1;
   return 0;
 }
@@ -216,7 +221,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
       if (C.Stopped()) return C.Fail("");
       if (w != kFrameWidth || h != kFrameHeight) return;
       if (C.Timed() && !C.Timeline.FramesTo(tick)) return;
-      if (tick > 0 && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
+      if (C.RawTakes(tick) && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
         C.Fail(C.Outputs.Raw.File.WriteError(errno));
     };
   }
@@ -224,8 +229,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
     if (C.Stopped()) return C.Fail("");
     if (w != kFrameWidth || h != kFrameHeight) return;
     if (C.Timed() && !C.Timeline.Paint(pixels, tick)) return;
-    // The paint when the window is first shown comes before any frame.
-    if (tick > 0 && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
+    if (C.RawTakes(tick) && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
       C.Fail(C.Outputs.Raw.File.WriteError(errno));
   };
   C.Backend.OnTickEnd = [&C, &Progress](std::int64_t tick) {
@@ -251,9 +255,12 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
     });
 }
 
-// The show from its first tick to its end, then the linger.
+// The show from its first tick to its end, then the linger; --to ends the
+// show early where it comes before --ticks and the closing picture.
 void RunShow(TCapture& C, TProgress& Progress) {
-  C.Backend.TickLimit = C.Options.Ticks;
+  const TCaptureOptions& o = C.Options;
+  C.Backend.TickLimit = o.To >= 0 && (o.Ticks < 0 || o.To < o.Ticks) ? o.To : o.Ticks;
+  C.Timeline.From = o.From;
   SetMidasOutput(TMidasOutput::Offline);
   ConnectSinks(C, Progress);
   C.ShowExitCode = RunProgram(C.Backend, OrbProgram);
@@ -318,7 +325,7 @@ void ReportSummary(const TCapture& C, double Seconds, bool Silent) {
     std::snprintf(part, sizeof part, format, value);
     written += (written.empty() ? ": " : ", ") + std::string(part);
   };
-  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
+  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesRecorded()) / kMusicRate;
   if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
   if (C.Outputs.Wav.Wanted()) add(Silent ? "%.2f s of silence" : "%.2f s of sound", soundSeconds);
   if (C.Outputs.Video.Wanted()) {
@@ -368,11 +375,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::int64_t expectedTicks =
-      options->Ticks < 0 ? kClosingTick : std::min(options->Ticks, kClosingTick);
-  const bool expectClosing = options->Ticks < 0 || options->Ticks >= kClosingTick;
-  TProgress progress(expectedTicks +
-                     (!capture.Timed() ? 0 : expectClosing ? options->LingerTicks : 1));
+  TProgress progress(LastRecordedTick(*options) + (capture.Timed() ? 1 : 0));
   const auto start = std::chrono::steady_clock::now();
   RunShow(capture, progress);
   const bool finished = !capture.Stopped() && FinishOutputs(capture);

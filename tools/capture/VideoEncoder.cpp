@@ -42,9 +42,10 @@ int TVideoSettings::TicksPerFrame() const { return kTicksPerSecond / FramesPerSe
 
 bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
                           const TVideoSettings& Settings, int Width, int Height,
-                          std::string& Error) {
+                          std::int64_t FirstTick, std::string& Error) {
   frameBytes_ = static_cast<std::size_t>(Width) * Height * 3;
   ticksPerFrame_ = Settings.TicksPerFrame();
+  firstTick_ = FirstTick;
   video_ = TPipeRing((kVideoBacklogFrames + 1) * frameBytes_);
   sound_ = TPipeRing(kSoundBacklogBytes + kSoundBacklogBytes / 4);
   path_ = Out.Path();
@@ -110,7 +111,7 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
 
 bool TVideoEncoder::WriteFrame(const std::uint32_t* Pixels, std::int64_t Tick) {
   if (process_ == nullptr || broken_) return false;
-  if (Tick % ticksPerFrame_ != 0) return true;
+  if ((Tick - firstTick_) % ticksPerFrame_ != 0) return true;
   // Room for one more frame first; frames fill the ring in whole slots, so
   // the head has a frame's room without a break.
   if (!Pump(video_.Room() >= frameBytes_ ? SIZE_MAX : kVideoBacklogFrames * frameBytes_,

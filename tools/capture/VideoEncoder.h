@@ -31,11 +31,12 @@ class TVideoEncoder {
   // Starts ffmpeg (found on PATH) writing into Out: a file through the
   // descriptor we hold (POSIX) or by its temporary name, which no one can
   // move while we hold it (Windows); a stream on ffmpeg's standard output.
-  // Frames are Width by Height.
+  // Frames are Width by Height; the first is that of tick FirstTick.
   bool Start(TOutputFile& Out, TVideoContainer Container, const TVideoSettings& Settings,
-             int Width, int Height, std::string& Error);
+             int Width, int Height, std::int64_t FirstTick, std::string& Error);
   // The picture standing at tick Tick (0x00RRGGBB words, rows top-down);
-  // at 50 frames a second only even ticks make a frame.
+  // at 50 frames a second only every second tick from the first makes a
+  // frame.
   bool WriteFrame(const std::uint32_t* Pixels, std::int64_t Tick);
   // Samples: Frames interleaved stereo frames.
   bool WriteSound(const std::int16_t* Samples, std::size_t Frames);
@@ -67,6 +68,7 @@ class TVideoEncoder {
   std::unique_ptr<TProcess> process_;
   std::size_t frameBytes_ = 0;
   int ticksPerFrame_ = 1;
+  std::int64_t firstTick_ = 0;
   TPipeRing video_{0}, sound_{0};
   bool broken_ = false;
   std::int64_t frames_ = 0;
