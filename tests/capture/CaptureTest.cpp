@@ -75,8 +75,8 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     // A sound asked for with no music to make it is written, said to be
     // silence, and fails the run.
     EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
-    EXPECT_EQ(r.err.find("s of silence (no music could be played)") != std::string::npos, !c.loud)
-        << r.err;
+    EXPECT_EQ(r.err.find(" s of silence in ") != std::string::npos, !c.loud) << r.err;
+    EXPECT_EQ(r.err.find("; no music could be played\n") != std::string::npos, !c.loud) << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");
@@ -201,8 +201,17 @@ TEST(Capture, AClipRecordsItsTicksAsTheWholeShowHasThem) {
     ASSERT_EQ(r.frameDigests.size(), static_cast<std::size_t>(c.last - rawFirst + 1));
     for (int tick = rawFirst; tick <= c.last; ++tick)
       EXPECT_EQ(r.frameDigests[tick - rawFirst], kKnownFrames[tick - 1].Picture) << "tick " << tick;
-    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(dir + "/clip.wav").size()),
-              kWavHeader + (c.last - c.first + 1) * kSoundBytesPerTick);
+    const std::int64_t wavBytes = kWavHeader + (c.last - c.first + 1) * kSoundBytesPerTick;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(dir + "/clip.wav").size()), wavBytes);
+    // The summary: each output's size and bit rate.
+    const double seconds = (c.last - c.first + 1) / 100.0;
+    char said[160];
+    std::snprintf(said, sizeof said,
+                  ": %d raw frames in %.2f MB at 737.3 Mbit/s, %.2f s of sound in %.1f kB at "
+                  "%.0f kbit/s\n",
+                  c.last - rawFirst + 1, (c.last - rawFirst + 1) * kFrameBytes / 1e6, seconds,
+                  wavBytes / 1e3, wavBytes * 8 / seconds / 1e3);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err << "\nnot: " << said;
   }
 }
 

@@ -316,26 +316,53 @@ std::string NoEndMessage(const std::string& Report) {
          WorkingDirectory() + "\"); --ticks N records it without one";
 }
 
-// What was written, counted by output; a sound that no music could fill is
-// said to be silence.
+// " in 23.97 MB at 13.5 Mbit/s": what an output holds and its bit rate, in
+// decimal units (a MB is 10^6 bytes, a kbit 1000 bits); nothing where the
+// size is not known.
+std::string SizeAndRate(std::int64_t Bytes, double Seconds) {
+  if (Bytes < 0) return "";
+  const double bytes = static_cast<double>(Bytes);
+  const double bits = Seconds > 0 ? 8 * bytes / Seconds : 0;
+  char size[32], rate[32] = "";
+  if (bytes < 1e6)
+    std::snprintf(size, sizeof size, " in %.1f kB", bytes / 1e3);
+  else
+    std::snprintf(size, sizeof size, " in %.2f MB", bytes / 1e6);
+  if (Seconds > 0 && bits < 1e7)
+    std::snprintf(rate, sizeof rate, " at %.0f kbit/s", bits / 1e3);
+  else if (Seconds > 0)
+    std::snprintf(rate, sizeof rate, " at %.1f Mbit/s", bits / 1e6);
+  return std::string(size) + rate;
+}
+
+// What was written, by output: how much, its size and its bit rate. A sound
+// that no music could fill is said to be silence.
 void ReportSummary(const TCapture& C, double Seconds, bool Silent) {
   std::string written;
-  auto add = [&written](const char* format, double value) {
-    char part[64];
-    std::snprintf(part, sizeof part, format, value);
-    written += (written.empty() ? ": " : ", ") + std::string(part);
+  auto add = [&written](const std::string& part) {
+    written += (written.empty() ? ": " : ", ") + part;
   };
-  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesRecorded()) / kMusicRate;
-  if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
-  if (C.Outputs.Wav.Wanted()) add(Silent ? "%.2f s of silence" : "%.2f s of sound", soundSeconds);
-  if (C.Outputs.Video.Wanted()) {
-    add("%.0f video frames", static_cast<double>(C.Video.Frames()));
-    char sound[64];
-    std::snprintf(sound, sizeof sound, Silent ? " with %.2f s of silence" : " with %.2f s of sound",
-                  soundSeconds);
-    written += sound;
+  char part[96];
+  const std::int64_t soundFrames = C.Timeline.SoundFramesRecorded();
+  const double soundSeconds = static_cast<double>(soundFrames) / kMusicRate;
+  const char* sound = Silent ? "silence" : "sound";
+  if (C.Outputs.Raw.Wanted()) {
+    const std::int64_t frames = C.Raw.Frames();
+    std::snprintf(part, sizeof part, "%lld raw frames", static_cast<long long>(frames));
+    add(part + SizeAndRate(C.Raw.Bytes(), static_cast<double>(frames) / kTicksPerSecond));
   }
-  if (Silent) written += " (no music could be played)";
+  if (C.Outputs.Wav.Wanted()) {
+    std::snprintf(part, sizeof part, "%.2f s of %s", soundSeconds, sound);
+    add(part + SizeAndRate(C.Wav.Bytes(), soundSeconds));
+  }
+  if (C.Outputs.Video.Wanted()) {
+    const std::int64_t frames = C.Video.Frames();
+    std::snprintf(part, sizeof part, "%lld video frames with %.2f s of %s",
+                  static_cast<long long>(frames), soundSeconds, sound);
+    add(part + SizeAndRate(C.Video.Bytes(), static_cast<double>(frames) *
+                                                C.Options.Video.TicksPerFrame() / kTicksPerSecond));
+  }
+  if (Silent) written += "; no music could be played";
   std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
                static_cast<long long>(C.Backend.Ticks()), Seconds,
                Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());

@@ -46,6 +46,8 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
   frameBytes_ = static_cast<std::size_t>(Width) * Height * 3;
   ticksPerFrame_ = Settings.TicksPerFrame();
   firstTick_ = FirstTick;
+  outFd_ = Out.Fd();
+  sizeAtStart_ = FileSize(outFd_);
   video_ = TPipeRing((kVideoBacklogFrames + 1) * frameBytes_);
   sound_ = TPipeRing(kSoundBacklogBytes + kSoundBacklogBytes / 4);
   path_ = Out.Path();
@@ -140,4 +142,9 @@ bool TVideoEncoder::WriteSound(const std::int16_t* Samples, std::size_t Frames) 
     values -= n;
   }
   return Pump(SIZE_MAX, SIZE_MAX);
+}
+
+void TVideoEncoder::CountBytes() {
+  const std::int64_t size = FileSize(outFd_);
+  bytes_ = size >= 0 && sizeAtStart_ >= 0 ? size - sizeAtStart_ : -1;
 }

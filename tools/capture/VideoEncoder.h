@@ -48,6 +48,10 @@ class TVideoEncoder {
   // not passed on.
   void Abandon();
   std::int64_t Frames() const { return frames_; }
+  // The bytes ffmpeg wrote, once Finish has succeeded: into a file, or a
+  // stream that is a regular file; -1 on another stream, such as a pipe,
+  // which the tool does not see.
+  std::int64_t Bytes() const { return bytes_; }
 
  private:
   // ffmpeg's process and our ends of its two pipes, as the system has them.
@@ -63,6 +67,10 @@ class TVideoEncoder {
   // than VideoKeep bytes or the sound ring more than SoundKeep.
   bool Pump(std::size_t VideoKeep, std::size_t SoundKeep, bool Ending = false);
   void ClosePipes();
+  // The size of Fd where it is a regular file, or -1; each system's.
+  static std::int64_t FileSize(int Fd);
+  // What ffmpeg has written into the output since Start.
+  void CountBytes();
 
   std::string path_;
   std::unique_ptr<TProcess> process_;
@@ -72,6 +80,9 @@ class TVideoEncoder {
   TPipeRing video_{0}, sound_{0};
   bool broken_ = false;
   std::int64_t frames_ = 0;
+  int outFd_ = -1;
+  std::int64_t sizeAtStart_ = -1;
+  std::int64_t bytes_ = -1;
 };
 
 // The descriptors ffmpeg reads the two streams from, whatever the system,
