@@ -21,8 +21,8 @@ const TOptionSpec kCaptureOptions[] = {
     {kRaw, "raw", 0, {"PATH"},
      {"write every presented frame as 640x480 rgb24, rows top-down, frame after frame"}},
     {kWav, "wav", 0, {"PATH"},
-     {"write the music from its start to the end of the capture: 48 kHz stereo 16-bit WAV, "
-      "480 frames a tick"}},
+     {"write the music from its start (or --from) to the end of the capture: 48 kHz stereo "
+      "16-bit WAV, 480 frames a tick"}},
     {kVideo, "video", 0, {"PATH"},
      {"write the show as seen and heard, PATH.mp4 or PATH.mkv; needs the ffmpeg program. By "
       "default fit for sharing: H.264 High, yuv420p, each pixel a 2x2 block, AAC sound",
