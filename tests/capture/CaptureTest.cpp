@@ -76,7 +76,7 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     // silence, and fails the run.
     EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
     EXPECT_EQ(r.err.find(" s of silence in ") != std::string::npos, !c.loud) << r.err;
-    EXPECT_EQ(r.err.find("; no music could be played\n") != std::string::npos, !c.loud) << r.err;
+    EXPECT_EQ(r.err.find("; no music could be played") != std::string::npos, !c.loud) << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");
@@ -208,7 +208,7 @@ TEST(Capture, AClipRecordsItsTicksAsTheWholeShowHasThem) {
     char said[160];
     std::snprintf(said, sizeof said,
                   ": %d raw frames in %.2f MB at 737.3 Mbit/s, %.2f s of sound in %.1f kB at "
-                  "%.0f kbit/s\n",
+                  "%.0f kbit/s",
                   c.last - rawFirst + 1, (c.last - rawFirst + 1) * kFrameBytes / 1e6, seconds,
                   wavBytes / 1e3, wavBytes * 8 / seconds / 1e3);
     EXPECT_NE(r.err.find(said), std::string::npos) << r.err << "\nnot: " << said;

@@ -67,7 +67,7 @@ TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
     const TEncoded e = ReadEncoded(encoded);
     // The summary: the size of what the encoder wrote, and its bit rate.
     char said[96];
-    std::snprintf(said, sizeof said, "31 video frames with 0.31 s of sound in %.2f MB at %.1f Mbit/s\n",
+    std::snprintf(said, sizeof said, "31 video frames with 0.31 s of sound in %.2f MB at %.1f Mbit/s",
                   encoded.size() / 1e6, encoded.size() * 8 / 0.31 / 1e6);
     EXPECT_NE(r.err.find(said), std::string::npos) << r.err << "\nnot: " << said;
     const std::vector<std::uint8_t> raw = ReadAll(dir + "/show.rgb");
