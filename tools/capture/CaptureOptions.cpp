@@ -64,8 +64,8 @@ const char* const kSynopsis =
 
 const char* const kWhat =
     "Runs the show without a display or a sound device, one 10 ms tick after another on a "
-    "virtual clock, and writes what the window shows and what the music plays: at least one "
-    "of --raw, --wav and --video says where.";
+    "virtual clock, and writes what the window shows and what the music plays where at least "
+    "one of --raw, --wav and --video says.";
 
 const TWords kWhere = {
     "A PATH of - is standard output. A file is written under a temporary name beside it and "
