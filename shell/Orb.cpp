@@ -35,14 +35,23 @@ int main(int argc, char** argv) {
   }
   options->Display.Icon.assign(kWindowIcon, kWindowIcon + kWindowIconSize * kWindowIconSize);
   options->Display.IconSize = kWindowIconSize;
+  // A closing picture that cannot be opened is reported with where it was
+  // looked for: the data folder, or all the folders when none held the data.
+  std::vector<std::string> lookedIn;
+  const std::string endPicture = std::string("\"") + kEndPictureFile + "\"";
+  auto noteWhere = [&lookedIn, &endPicture](const std::string& Text) {
+    if (lookedIn.empty() || Text.find(endPicture) == std::string::npos) return Text;
+    return Text + " (" + LookedInText(lookedIn) + ")";
+  };
   // The music calls go into the opt-in tick log, for the tests of the exit.
-  std::unique_ptr<TBackend> backend = OpenLiveBackend(error, options->Display, MidasCallLog);
+  std::unique_ptr<TBackend> backend =
+      OpenLiveBackend(error, options->Display, MidasCallLog, noteWhere);
   if (!backend) {
     std::fprintf(stderr, "orb: cannot show the window: %s\n", error.c_str());
     return 1;
   }
   // Only now: the tick log's path means what it says where orb was started.
-  if (!EnterDataDir(std::nullopt, error)) {
+  if (!EnterDataDir(std::nullopt, error, &lookedIn)) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
