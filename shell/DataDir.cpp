@@ -94,3 +94,18 @@ bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error
   }
   return true;
 }
+
+std::string DataDirWords(TSystem System) {
+  // Appended piece by piece: GCC 12 takes a literal before a temporary
+  // string for an overlapping copy.
+  std::string words = "\"";
+  words.append(kMusicFile).append("\" and \"").append(kEndPictureFile);
+  words.append("\" are read from the first folder that holds both: the current one, ");
+  if (System == TSystem::Windows)
+    words.append("%").append(kDataVariable).append("%, the program's own folder, ")
+        .append(kBuildTreeData).append("\\ beside the program.");
+  else
+    words.append("$").append(kDataVariable).append(", ").append(kDataFromProgram)
+        .append(" beside the program, ").append(kBuildTreeData).append("/ beside the program.");
+  return words;
+}

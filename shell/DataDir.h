@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/CommandLine.h"
+
 // From the installed programs' folder to the installed data, as the build
-// lays them out: "../share/orb" (GNUInstallDirs), "." in the Windows zip.
+// lays them out: "../share/games/orb" (from games/ to share/games/orb, as
+// Debian places games), "." in the Windows zip.
 extern const char* const kDataFromProgram;
 
 // What the places to look in are worked out from.
@@ -42,3 +45,6 @@ bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error
 
 // Those folders as a report names them: looked in "A", "B".
 std::string LookedInText(const std::vector<std::string>& Dirs);
+
+// Where the data is looked for, for a program's help in the words of System.
+std::string DataDirWords(TSystem System);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/vcl/Live.h"
+#include "shell/CommandLine.h"
 
 struct TOrbOptions {
   bool Help = false;
@@ -13,9 +14,11 @@ struct TOrbOptions {
 };
 
 // Parses argv; on a bad command line returns nothing and sets Error.
-std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& Error);
+std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& Error,
+                                           TSystem System = kThisSystem);
 
-// An X window id, decimal or 0x-hex, as screen savers hand it over.
+// A window's id, decimal or 0x-hex, as screen savers hand it over: an X
+// window's 29 bits, or a Windows handle.
 std::optional<unsigned long> ParseWindowId(const std::string& Text);
 
 // A screen saver names the window its hack draws in with
@@ -23,4 +26,5 @@ std::optional<unsigned long> ParseWindowId(const std::string& Text);
 // with Error set, when Value (may be null) is set but names no window.
 bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string& Error);
 
-extern const char* const kOrbUsage;
+// What --help prints, in the words of System.
+std::string OrbHelp(TSystem System = kThisSystem);

@@ -43,6 +43,7 @@ struct TLiveDisplay {
   // the picture's pixel nearest its centre, in place of whole blocks.
   bool Fit = false;
   unsigned long WindowId = 0;  // Foreign: the X window
+  std::string WindowName;      // Foreign: the window as the user gave it, for messages
   // The window's icon, IconSize by IconSize 0xAARRGGBB words, rows top-down;
   // none when empty.
   std::vector<std::uint32_t> Icon;

@@ -1,9 +1,9 @@
 #include "platform/vcl/LiveMonitors.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "platform/os/Notice.h"
 #include "platform/vcl/LiveX11.h"
 
 int CentredOn(int Origin, int Size, int WindowSize) {
@@ -30,7 +30,7 @@ bool ChooseMonitor(int Wanted, TMonitor& Monitor, std::string& Error) {
   if (n >= all.size()) {
     const std::string have = all.size() == 1 ? "the only display is 0"
                                               : "the displays are 0 to " + std::to_string(all.size() - 1);
-    std::fprintf(stderr, "orb: there is no display %d (%s); showing on 0\n", Wanted, have.c_str());
+    SayNotice("there is no display " + std::to_string(Wanted) + " (" + have + "); showing on 0");
     n = 0;
   }
   Monitor = all[n];

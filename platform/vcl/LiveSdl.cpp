@@ -12,6 +12,8 @@
 
 #include "platform/os/EndSignals.h"
 #include "platform/os/ExactSleep.h"
+#include "platform/os/Notice.h"
+#include "platform/os/ProgramName.h"
 #include "platform/vcl/Live.h"
 #include "platform/vcl/LiveDriver.h"
 #include "platform/vcl/LiveMonitors.h"
@@ -33,7 +35,11 @@ class TLiveBackend final : public TBackend {
       : start_(TClock::now()),
         display_(std::move(Display)),
         notes_(std::move(Notes)),
-        reportNote_(std::move(ReportNote)) {}
+        reportNote_(std::move(ReportNote)) {
+    // Where no console shows them, the one-line notices come up in the
+    // error report.
+    SetNoticeSink([this](const std::string& Text) { ShowErrorReport(ProgramName(), Text); });
+  }
   ~TLiveBackend() override;
 
   void CreateWindow(const TWindowDesc& Desc) override;
@@ -76,6 +82,7 @@ class TLiveBackend final : public TBackend {
 };
 
 TLiveBackend::~TLiveBackend() {
+  SetNoticeSink(nullptr);
   DestroyWindow();
   WriteExitNotes();
   // The process is on its way out: a late request must not cut it short once
@@ -141,8 +148,9 @@ void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
       ask.Scale = display_.Scale;
       const int fits = std::max(1, std::min(m.w / Desc.Width, m.h / Desc.Height));
       if (ask.Scale > fits) {
-        std::fprintf(stderr, "orb: --scale %d does not fit %dx%d; showing at %d\n", ask.Scale,
-                     m.w, m.h, fits);
+        SayNotice("--scale " + std::to_string(ask.Scale) + " does not fit " +
+                  std::to_string(m.w) + "x" + std::to_string(m.h) + "; showing at " +
+                  std::to_string(fits));
         ask.Scale = fits;
       }
       w = Desc.Width * ask.Scale;
@@ -235,7 +243,7 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   }
   if (why.empty()) why = "the display gave no reason";
   if (!failing_ || !presented_)
-    std::fprintf(stderr, "orb: cannot draw into the window: %s\n", why.c_str());
+    SayNotice("cannot draw into the window: " + why);
   failing_ = true;
   if (!presented_) Halt(1);
 }
@@ -373,7 +381,8 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
   HoldEndSignals(false);
   if (!ready) return nullptr;
   if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
-    Error = "the display has no window " + std::to_string(Display.WindowId);
+    Error = "the display has no window " +
+            (Display.WindowName.empty() ? std::to_string(Display.WindowId) : Display.WindowName);
     SDL_QuitSubSystem(kSubsystems);
     return nullptr;
   }

@@ -1,5 +1,7 @@
 #include "platform/vcl/LiveSurface.h"
 
+#include <string>
+
 #include "platform/vcl/WindowPaint.h"
 
 namespace {
@@ -8,6 +10,7 @@ constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 }  // namespace
 
 SDL_Surface* TWindowSurface::Get(SDL_Window* Window, std::string& Error) {
+  windowId_ = SDL_GetWindowID(Window);
   if (loan_.Lent()) {
     int w = 0, h = 0;
     SDL_GetWindowSize(Window, &w, &h);
@@ -16,6 +19,16 @@ SDL_Surface* TWindowSurface::Get(SDL_Window* Window, std::string& Error) {
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (surface == nullptr) Error = SdlReason("the display gives the window no surface to draw in");
   return surface;
+}
+
+// Called on the thread that sends the event: SDL sends window events from
+// the one that pumps them, the show's own.
+int TWindowSurface::Watch(void* Self, SDL_Event* Event) {
+  auto* self = static_cast<TWindowSurface*>(Self);
+  if (Event->type == SDL_WINDOWEVENT && Event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+      Event->window.windowID == self->windowId_)
+    self->loan_.Revoke();
+  return 1;
 }
 
 bool ConvertIntoSurface(SDL_Surface* Surface, const std::uint32_t* Staging, std::string& Error) {

@@ -8,11 +8,20 @@
 #include "platform/vcl/LivePresent.h"
 #include "platform/vcl/PixelLoan.h"
 
-// SDL makes a new surface only after a change of the window's size, and
-// frees the old one at the next request for a surface: the loan is revoked
-// before that request.
+// SDL makes a new surface after a change of the window's size, and frees
+// the old one at the next request for a surface: the loan is revoked before
+// that request. SDL renews it at the same size too (a fullscreen window
+// hidden, or destroyed by another client): every renewal is announced with
+// SDL_WINDOWEVENT_SIZE_CHANGED, and the loan ends as that event is sent,
+// while the old surface is still there, even where the event itself is
+// thrown away unread.
 class TWindowSurface {
  public:
+  TWindowSurface() { SDL_AddEventWatch(Watch, this); }
+  ~TWindowSurface() { SDL_DelEventWatch(Watch, this); }
+  TWindowSurface(const TWindowSurface&) = delete;
+  TWindowSurface& operator=(const TWindowSurface&) = delete;
+
   // The window's surface, or null with SDL's reason in Error.
   SDL_Surface* Get(SDL_Window* Window, std::string& Error);
   TPixelLoan& Loan() { return loan_; }
@@ -23,7 +32,10 @@ class TWindowSurface {
   }
 
  private:
+  static int Watch(void* Self, SDL_Event* Event);
+
   TPixelLoan loan_;
+  Uint32 windowId_ = 0;         // the window last asked for a surface
   int width_ = 0, height_ = 0;  // the window's size at the loan
 };
 

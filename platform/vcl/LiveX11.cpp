@@ -1,5 +1,7 @@
 #include "platform/vcl/LiveX11.h"
 
+#include "platform/vcl/LiveDriver.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -118,6 +120,8 @@ int NoteBadWindow(::Display*, XErrorEvent*) {
 }
 }  // namespace
 
+// Asked on a connection of its own with the errors caught, since Xlib's
+// default for a window that is not there ends the process.
 bool ForeignWindowExists(unsigned long Id) {
   ::Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) return false;
@@ -173,7 +177,9 @@ void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
 void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
-bool ForeignWindowExists(unsigned long) { return true; }
 std::vector<SDL_Rect> XScreenMonitors() { return {}; }
 void AskFullscreen(SDL_Window*) {}
+#endif
+#if !defined(SDL_VIDEO_DRIVER_X11) && !defined(_WIN32)
+bool ForeignWindowExists(unsigned long) { return true; }
 #endif

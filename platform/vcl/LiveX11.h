@@ -31,11 +31,6 @@ bool TheWindowWasDestroyed();
 void LookForTheWindowsEnd();
 void EndTheWindowWatch();
 
-// Whether the X display has a window of this id: asked on a connection of
-// its own with the errors caught, since Xlib's default for a window that is
-// not there ends the process.
-bool ForeignWindowExists(unsigned long Id);
-
 // The monitors RandR divides the X screen into, the primary first and the
 // others in the server's order; empty where the show is not on X11 or the
 // server keeps no such list.

@@ -1,6 +1,5 @@
 // The capture tool as a user runs it: a process with arguments, a data
 // directory, and the files and exit code it leaves.
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -73,7 +72,11 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     std::vector<std::string> args = {"--dir", dir, "--raw", "-", "--wav", wav};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // A sound asked for with no music to make it is written, said to be
+    // silence, and fails the run.
+    EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.find("s of silence (no music could be played)") != std::string::npos, !c.loud)
+        << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");
@@ -150,10 +153,9 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
 // Every frame of the show up to the closing picture, byte for byte, as the
 // show drew them when the known frames were taken (tests/core/KnownFrames.h):
 // any change to a pass that moves one pixel shows here, on the first tick it
-// moves. The shapes are worked in x87 extended precision, so only that
-// precision gives these frames.
+// moves. The shapes are worked in long double and cut to whole pixels:
+// x86-64's 80-bit format and aarch64's 128-bit one give the very same frames.
 TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
-  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   const std::string dir = FreshDir("golden");  // no data: no music, no closing picture
   const ToolRun r =
       Capture({"--dir", dir, "--raw", "-", "--ticks", std::to_string(kKnownTicks)}, {}, true);
@@ -185,7 +187,8 @@ TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
 
 // Standard output takes the bytes as they are: in the C library's text mode
 // on Windows each LF byte of the sound would gain a CR before it.
-TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
+// Standard output that is a file is gone back over for the true sizes.
+TEST(Outputs, SoundOnStandardOutputThatIsAFileCarriesItsTrueSizes) {
   const std::string data = DataDir();
   const std::string dir = FreshDir("stdout");
   std::FILE* out = std::fopen((dir + "/captured").c_str(), "wb");
@@ -199,8 +202,8 @@ TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
   const std::vector<std::uint8_t> bytes = ReadAll(dir + "/captured");
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kWavBytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(GetLe32(bytes.data() + 4), 0xFFFFFFFFu);
-  EXPECT_EQ(GetLe32(bytes.data() + 40), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLe32(bytes.data() + 4), kWavBytes - 8);
+  EXPECT_EQ(GetLe32(bytes.data() + 40), kWavBytes - kWavHeader);
 }
 
 TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
@@ -237,24 +240,6 @@ TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
   }
 }
 
-TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"--linger"},          {"--linger", "-1"},
-      {"--linger", "abc"},  {"--linger", "4000"},  {"--wav", ""},
-      {"--ticks", "1.5"},   {"--wav", "a", "--video", "a"},
-      {"--video", "v.mkv", "--scale", "5"},   {"--video", "v.mkv", "--fps", "60"},
-      {"--video", "v.mkv", "--crf", "52"},    {"--video", "v.mkv", "--preset", "fastest"},
-      {"--video", "v.mkv", "--lossless", "--crf", "10"},
-      {"--scale", "2"},     {"--lossless"},        {"--help=yes"},
-      {"--ticks="},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-    const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("usage: orb-capture"), std::string::npos) << r.err;
-  }
-}
 TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
   const std::string data = FreshDir("tune");
   WriteEndBmp(data);

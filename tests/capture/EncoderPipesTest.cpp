@@ -40,8 +40,7 @@ struct TPipeCase {
 };
 
 TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
-  const std::string data = FreshDir("pipes-data");
-  WriteEndBmp(data);
+  const std::string data = DataDir();
   const TPipeCase cases[] = {
       {"a Matroska file", "show.mkv", "-f matroska"},
       {"an MP4 file", "show.mp4", "-f mp4"},
@@ -78,12 +77,17 @@ TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
     EXPECT_NE(e.Arguments.find("-i pipe:3"), std::string::npos) << e.Arguments;
     EXPECT_NE(e.Arguments.find("-i pipe:4"), std::string::npos) << e.Arguments;
     EXPECT_NE(e.Arguments.find(c.format), std::string::npos) << e.Arguments;
-    // A file is made under its temporary name, then put in place.
+    // A file is made under its temporary name, then put in place; on POSIX
+    // systems the encoder writes it through a descriptor it is handed.
     const std::string last = e.Arguments.substr(e.Arguments.rfind(stream ? " pipe:1" : " file:") + 1);
     if (stream) {
       EXPECT_EQ(last, "pipe:1");
     } else {
+#if defined(_WIN32)
       EXPECT_NE(last.find(std::string(".") + c.output + ".partial-"), std::string::npos) << last;
+#else
+      EXPECT_EQ(last, "file:/proc/self/fd/5");
+#endif
     }
     const std::vector<std::string> left = Leftovers(dir);
     EXPECT_EQ(left, (std::vector<std::string>{stream ? "received" : c.output, "show.rgb", "show.wav"}))

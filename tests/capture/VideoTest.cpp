@@ -159,7 +159,10 @@ TEST(Video, LosslessExportsDecodeToTheVeryFramesAndSound) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find(std::to_string(c.videoFrames) + " video frames"), std::string::npos) << r.err;
+    // The summary: the frames, and the sound they carry.
+    EXPECT_NE(r.err.find(std::to_string(c.videoFrames) + " video frames with 0.31 s of sound"),
+              std::string::npos)
+        << r.err;
     ASSERT_TRUE(DecodeVideo(dir + "/" + c.file, dir + "/decoded.rgb"));
     ExpectExactFrames(ReadAll(dir + "/decoded.rgb"), ReadAll(dir + "/show.rgb"), c.scale,
                       c.ticksPerFrame, c.videoFrames);

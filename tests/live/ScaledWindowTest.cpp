@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 #include "show/StageScript.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::set<std::size_t> CapturedFrames(const std::string& Dir, std::size_t& Closin
   std::set<std::size_t> digests;
   const std::string raw = Dir + "/frames.rgb";
   TChild capture;
-  if (!capture.Spawn({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}, Dir, {},
+  if (!capture.Spawn(OwnProgram({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}), Dir, {},
                      Dir + "/capture.txt") ||
       capture.Wait(kWholeShowSeconds) != 0)
     return digests;
@@ -53,35 +54,6 @@ std::set<std::size_t> CapturedFrames(const std::string& Dir, std::size_t& Closin
   digests.insert(Digest(background.data(), frame));
   std::filesystem::remove(raw);
   return digests;
-}
-
-// One picture of the window taken apart: the picture fills an area of
-// AreaW by AreaH at (Left, Top), each pixel of it the frame's pixel under its
-// centre, (2x + 1) * 640 / (2 * AreaW) across and the same down, which at a
-// whole scale makes each block one colour; everything outside the area is
-// black. Empty when it is not so.
-TFrame Unblock(const TFrame& Shot, int W, int H, int Left, int Top, int AreaW, int AreaH) {
-  TFrame frame(std::size_t{kWidth} * kHeight * 3);
-  std::vector<bool> taken(std::size_t{kWidth} * kHeight);
-  auto px = [&](int x, int y) { return &Shot[(static_cast<std::size_t>(y) * W + x) * 3]; };
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const int dx = x - Left, dy = y - Top;
-      const std::uint8_t* p = px(x, y);
-      if (dx < 0 || dy < 0 || dx >= AreaW || dy >= AreaH) {
-        if (p[0] || p[1] || p[2]) return {};
-        continue;
-      }
-      const std::size_t at = static_cast<std::size_t>((2 * dy + 1) * kHeight / (2 * AreaH)) * kWidth +
-                             (2 * dx + 1) * kWidth / (2 * AreaW);
-      std::uint8_t* f = &frame[at * 3];
-      if (!taken[at])
-        std::copy(p, p + 3, f);
-      else if (!std::equal(p, p + 3, f))
-        return {};
-      taken[at] = true;
-    }
-  return frame;
 }
 
 struct TModeCase {
@@ -107,6 +79,17 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
+  // Whether the show, still running, has logged its first tick within
+  // Seconds. It starts in a fraction of a second natively and in seconds
+  // under an emulator: a test that looks at it running waits for this.
+  bool FirstTickLogged(TChild& Show, double Seconds) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (Show.Running() && std::chrono::steady_clock::now() < until) {
+      if (!ReadTickLog(dir_ + "/ticks.log").Ticks.empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORB_DATA_DIR", "XSCREENSAVER_WINDOW",
@@ -123,7 +106,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   std::vector<std::string> argv{exe_};
   argv.insert(argv.end(), c.Args.begin(), c.Args.end());
   TChild show;
-  ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+  ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
   const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
   ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
 
@@ -139,6 +122,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   XFree(hint.res_class);
 
   // Pictures while it runs: a few, or all the way to the end.
+  ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
   std::vector<TFrame> shots;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (show.Running() && (c.EndKey == 0 || std::chrono::steady_clock::now() < until)) {
@@ -161,8 +145,8 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   bool closingSeen = false;
   for (std::size_t k = 0; k < shots.size(); ++k) {
     const int areaW = c.AreaWidth != 0 ? c.AreaWidth : kWidth * c.Scale;
-    const TFrame frame =
-        Unblock(shots[k], c.Width, c.Height, c.AreaLeft, c.AreaTop, areaW, areaW * kHeight / kWidth);
+    const TFrame frame = PictureInArea(shots[k], c.Width, c.Height, c.AreaLeft, c.AreaTop, areaW,
+                                       areaW * kHeight / kWidth);
     ASSERT_FALSE(frame.empty()) << "picture " << k << " is not made of exact blocks";
     const std::size_t d = Digest(frame.data(), frame.size());
     // Before its first paint the window shows the black it was made with.
@@ -223,26 +207,30 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
       env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
     else
       argv.insert(argv.end(), {"--window-id", id});
+    std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, env, dir_ + "/stderr.txt"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
+    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     const TFrame shot = GrabWindow(dpy, mine);
     ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
-    EXPECT_FALSE(Unblock(shot, 800, 700, 80, 110, kWidth, kHeight).empty()) << "not centred on black";
+    EXPECT_FALSE(UnblockPicture(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
     show.Signal(SIGTERM);
     EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
     XWindowAttributes a;
     EXPECT_TRUE(XGetWindowAttributes(dpy, mine, &a)) << "the window went with the show";
   }
 
-  // A window that is not there: one line, exit 1, no box to wait on.
+  // A window that is not there: one line naming it as it was given, exit 1,
+  // no box to wait on.
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(x, nullptr),
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", "0x7ffffff"}), dir_, Env(x, nullptr),
                          dir_ + "/stderr.txt"));
   EXPECT_EQ(show.Wait(kStartSeconds), 1);
   const std::string said = ReadFile(dir_ + "/stderr.txt");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("no window 0x7ffffff\n"), std::string::npos) << said;
 }
 
 // Another client destroying the window, as a screen saver may do with the
@@ -278,9 +266,10 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     }
     std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
     if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
+    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     XDestroyWindow(dpy, *w);
@@ -302,7 +291,7 @@ TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
   std::string error;
   ASSERT_TRUE(x.Start(1024, 768, error)) << error;
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_}, dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_}), dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
   const std::optional<Window> w = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
   ASSERT_TRUE(w.has_value());
   PressKey(x.Connection(), *w, XK_Escape);
@@ -361,8 +350,9 @@ TEST_F(TScaledShow, GoesOnThePrimaryOfTwoMonitorsOrTheOneNamed) {
     SCOPED_TRACE(c.Name);
     std::vector<std::string> argv{exe_};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
     const std::optional<Window> w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
     const TWindowFacts f = ReadWindowFacts(dpy, *w);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "show/StageScript.h"
+#include "tests/OwnPrograms.h"
 #include "tests/live/XServer.h"
 
 namespace {
@@ -108,7 +109,7 @@ class TWaylandShow : public ::testing::Test {
     env.insert(env.end(), {"ORB_TICK_LOG=" + LogPath(), "SDL_AUDIODRIVER=dummy", "ORB_DATA_DIR",
                            "XSCREENSAVER_WINDOW", "SDL_RENDER_DRIVER"});
     env.insert(env.end(), Env.begin(), Env.end());
-    ASSERT_TRUE(show_.Spawn(argv, dir_, env, ErrPath()));
+    ASSERT_TRUE(show_.Spawn(OwnProgram(argv), dir_, env, ErrPath()));
   }
   std::string LogPath() const { return dir_ + "/ticks.log"; }
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }

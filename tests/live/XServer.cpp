@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "shell/Unit1.h"
 #include "show/StageScript.h"
+#include "tests/OwnPrograms.h"
 
 extern char** environ;
 
@@ -60,14 +63,19 @@ bool TXServer::Start(int Width, int Height, std::string& Error, int Depth) {
   }
   const std::string screen =
       std::to_string(Width) + "x" + std::to_string(Height) + "x" + std::to_string(Depth);
+  std::vector<std::string> args = {"Xvfb",  "-displayfd", "3",   "-screen",  "0",
+                                   screen,  "-nolisten",  "tcp", "-noreset"};
+  args.insert(args.end(), ExtraArguments.begin(), ExtraArguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], 3);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -123,6 +131,10 @@ TXServer::~TXServer() {
 bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
                    const std::vector<std::string>& Env, const std::string& ErrPath,
                    const std::vector<int>& Blocked) {
+  // One child at a time; the next once the last is reaped.
+  if (pid_ > 0 && !reaped_) return false;
+  reaped_ = false;
+  status_ = 0;
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   for (const std::string& change : Env) {
@@ -139,6 +151,11 @@ bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A child that cannot become the program says why on this pipe, which a
+  // successful exec closes: Spawn then fails at once, where the test would
+  // otherwise wait for a window that never comes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
   // Blocked here before the fork, so that the child has them blocked from
   // its first moment; ours are put back at once.
   sigset_t blocked, ours;
@@ -149,11 +166,23 @@ bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
   if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   if (pid_ == 0) {
     const int err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || chdir(Dir.c_str()) != 0) _exit(126);
-    dup2(err, 1);
-    dup2(err, 2);
-    execve(argv[0], argv.data(), envp.data());
+    if (err >= 0 && chdir(Dir.c_str()) == 0 && dup2(err, 1) >= 0 && dup2(err, 2) >= 0)
+      execve(argv[0], argv.data(), envp.data());
+    const int error = errno;
+    (void)!write(report[1], &error, sizeof error);
     _exit(127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t told;
+  while ((told = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (pid_ > 0 && told > 0) {
+    waitpid(pid_, &status_, 0);
+    reaped_ = true;
+    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(error));
+    return false;
   }
   return pid_ > 0;
 }
@@ -410,6 +439,39 @@ std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W) {
   return rgb;
 }
 
+std::vector<std::uint8_t> PictureInArea(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                        int Left, int Top, int AreaW, int AreaH) {
+  constexpr int kWidth = 640, kHeight = 480;
+  if (Shot.size() != static_cast<std::size_t>(W) * H * 3 || AreaW <= 0 || AreaH <= 0) return {};
+  std::vector<std::uint8_t> frame(std::size_t{kWidth} * kHeight * 3);
+  std::vector<bool> taken(std::size_t{kWidth} * kHeight);
+  auto px = [&](int x, int y) { return &Shot[(static_cast<std::size_t>(y) * W + x) * 3]; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int dx = x - Left, dy = y - Top;
+      const std::uint8_t* p = px(x, y);
+      if (dx < 0 || dy < 0 || dx >= AreaW || dy >= AreaH) {
+        if (p[0] || p[1] || p[2]) return {};
+        continue;
+      }
+      const std::size_t at =
+          static_cast<std::size_t>((2 * dy + 1) * kHeight / (2 * AreaH)) * kWidth +
+          static_cast<std::size_t>((2 * dx + 1) * kWidth / (2 * AreaW));
+      std::uint8_t* f = &frame[at * 3];
+      if (!taken[at])
+        std::copy(p, p + 3, f);
+      else if (!std::equal(p, p + 3, f))
+        return {};
+      taken[at] = true;
+    }
+  return frame;
+}
+
+std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                         int Scale, int Left, int Top) {
+  return PictureInArea(Shot, W, H, Left, Top, 640 * Scale, 480 * Scale);
+}
+
 void SendCloseRequest(Display* Dpy, Window W) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -507,6 +569,10 @@ bool MakeShowDir(const std::string& Exe, const std::string& Tune, const std::str
 
 bool ForEachCapturedFrame(const std::string& Exe, const std::string& Dir,
                           const std::function<void(const std::vector<std::uint8_t>&)>& Visit) {
+  std::vector<std::string> args = OwnProgram({Exe, "--dir", Dir, "--raw", "-"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
@@ -516,7 +582,7 @@ bool ForEachCapturedFrame(const std::string& Exe, const std::string& Dir,
     close(fds[1]);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execl(Exe.c_str(), Exe.c_str(), "--dir", Dir.c_str(), "--raw", "-", static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);

@@ -16,6 +16,8 @@
 class TXServer {
  public:
   static bool Installed();
+  // Added to the server's command line, before Start ("-extension", "MIT-SHM").
+  std::vector<std::string> ExtraArguments;
   // Starts the server with a screen of Depth bits a pixel and connects to
   // it; on failure Error says why.
   bool Start(int Width, int Height, std::string& Error, int Depth = 24);
@@ -26,6 +28,7 @@ class TXServer {
   void Kill();
 
   Display* Connection() const { return dpy_; }
+  pid_t Pid() const { return pid_; }
   const std::string& Name() const { return name_; }  // ":N"
 
  private:
@@ -42,7 +45,8 @@ class TChild {
   // Env holds "NAME=value" entries that replace or add to ours; a bare
   // "NAME" removes it. Standard output and error go to the file ErrPath.
   // The signals in Blocked start out blocked in the child: one sent at once
-  // waits until the program lets it in.
+  // waits until the program lets it in. Once a child is reaped, the next
+  // may be spawned; false while one still runs.
   bool Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
              const std::vector<std::string>& Env, const std::string& ErrPath,
              const std::vector<int>& Blocked = {});
@@ -115,6 +119,17 @@ TWindowFacts ReadWindowFacts(Display* Dpy, Window W);
 
 // The window's picture as rgb24, rows top-down; empty if it cannot be read.
 std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W);
+
+// A W by H picture of the show taken apart: the 640x480 frame that fills
+// an area of AreaW by AreaH at (Left, Top), each pixel of the area the
+// frame's pixel under its centre, (2x + 1) * 640 / (2 * AreaW) across and
+// the same down, and everything around it black. Empty when it is not so.
+std::vector<std::uint8_t> PictureInArea(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                        int Left, int Top, int AreaW, int AreaH);
+// The same for a magnified show: the frame's pixels are Scale by Scale
+// blocks from (Left, Top) on, each of one colour.
+std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                         int Scale, int Left, int Top);
 
 // The window manager's close request, and keys.
 void SendCloseRequest(Display* Dpy, Window W);

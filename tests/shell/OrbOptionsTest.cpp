@@ -1,9 +1,8 @@
-// The show's command line, and the "--name=value" split both programs use.
+// The show's command line and its help.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "shell/CommandLine.h"
 #include "shell/OrbOptions.h"
 
 namespace {
@@ -26,6 +25,10 @@ TEST(OrbOptions, EachFormGivesItsMode) {
       {{"--help"}, TDisplayMode::Window, 1, 0, true, false},
       {{"-h"}, TDisplayMode::Window, 1, 0, true, false},
       {{"--version"}, TDisplayMode::Window, 1, 0, false, true},
+      {{"-V"}, TDisplayMode::Window, 1, 0, false, true},
+      {{"--vers", "--bogus"}, TDisplayMode::Window, 1, 0, false, true},
+      {{"--sc", "2"}, TDisplayMode::Scaled, 2, 0, false, false},
+      {{"--full", "--"}, TDisplayMode::Fullscreen, 1, 0, false, false},
       {{"--scale", "2"}, TDisplayMode::Scaled, 2, 0, false, false},
       {{"--scale=8"}, TDisplayMode::Scaled, 8, 0, false, false},
       {{"--scale", "1"}, TDisplayMode::Scaled, 1, 0, false, false},
@@ -54,8 +57,9 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
     std::vector<std::string> Args;
     const char* Said;
   } cases[] = {
-      {{"--bogus"}, "unknown argument \"--bogus\""},
-      {{"show"}, "unknown argument \"show\""},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"show"}, "unexpected argument \"show\""},
+      {{"--", "--scale=2"}, "unexpected argument \"--scale=2\""},
       {{"--scale"}, "--scale needs a value"},
       {{"--scale", "0"}, "from 1 to 8, not \"0\""},
       {{"--scale", "9"}, "not \"9\""},
@@ -146,30 +150,36 @@ TEST(OrbOptions, TheScreenSaversWindowIsTakenOnlyWithoutAMode) {
   }
 }
 
-TEST(CommandLine, OnlyLongOptionsSplitAtTheirFirstEquals) {
+TEST(OrbOptions, TheHelpSpeaksOfWhatTheSystemHas) {
   const struct {
-    const char* Arg;
-    const char* Name;
-    const char* Value;  // null: none
+    TSystem System;
+    std::vector<const char*> Says, Never;
   } cases[] = {
-      {"--raw=-", "--raw", "-"},
-      {"--dir=a=b", "--dir", "a=b"},
-      {"--dir=", "--dir", ""},
-      {"--raw", "--raw", nullptr},
-      {"-", "-", nullptr},
-      {"--", "--", nullptr},
-      {"--=x", "--=x", nullptr},
-      {"a=b", "a=b", nullptr},
-      {"-x=1", "-x=1", nullptr},
+      {TSystem::Posix,
+       {"--window-id XID", "X window", "XSCREENSAVER_WINDOW", "$ORB_DATA_DIR", "SIGHUP",
+        "data/ beside", "--fit", "--display N", "primary monitor"},
+       {"HWND", "%ORB_DATA_DIR%", "main display"}},
+      {TSystem::Windows,
+       {"--window-id HWND", "handle", "%ORB_DATA_DIR%", "the program's own folder",
+        "data\\ beside", "--fit", "--display N", "main display"},
+       {"X window", "XSCREENSAVER", "$ORB_DATA_DIR", "../share", "SIG", "primary monitor"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Arg);
-    const TOption o = SplitOption(c.Arg);
-    EXPECT_EQ(o.Name, c.Name);
-    EXPECT_EQ(o.Value.has_value(), c.Value != nullptr);
-    if (c.Value != nullptr && o.Value) {
-      EXPECT_EQ(*o.Value, c.Value);
-    }
+    const std::string help = OrbHelp(c.System);
+    for (const char* words : c.Says) EXPECT_NE(help.find(words), std::string::npos) << words;
+    for (const char* words : c.Never) EXPECT_EQ(help.find(words), std::string::npos) << words;
+  }
+}
+
+TEST(OrbOptions, AWindowIsNamedAsItWasGiven) {
+  for (const char* given : {"0xdeadbeef", "0XBEEF", "12345"}) {
+    std::string error;
+    const std::optional<TOrbOptions> o = Parse({"--window-id", given}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->Display.WindowName, given);
+    TOrbOptions fromSaver;
+    ASSERT_TRUE(TakeScreensaverWindow(fromSaver, given, error));
+    EXPECT_EQ(fromSaver.Display.WindowName, given);
   }
 }
 }  // namespace

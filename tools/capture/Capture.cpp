@@ -27,13 +27,12 @@
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "shell/Schedule.h"
-#include "shell/Version.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "platform/vcl/System.h"
+#include "platform/vcl/UserText.h"
 
 namespace {
-constexpr int kUsageExitCode = 2;
 // Threads that make and write the raw frames beside the show's own: with
 // two the show's thread is the slower side on a machine of many cores.
 constexpr int kMaxRawWorkers = 2;
@@ -51,8 +50,7 @@ void Say(const std::string& Message) {
 }
 
 int BadCommandLine(const std::string& Message) {
-  std::fprintf(stderr, "orb-capture: %s\n%s", Message.c_str(), kCaptureUsage);
-  return kUsageExitCode;
+  return RefuseCommandLine(Message, CaptureHelp());
 }
 
 // The outputs asked for, each with the file it names.
@@ -70,18 +68,32 @@ struct TOutputs {
   std::array<TOutput*, 3> All() { return {&Raw, &Wav, &Video}; }
 };
 
+int RefuseTerminal(const TOutput& Output) {
+  Say(std::string(Output.Option) + " " + Output.Path +
+      ": binary output is not written to a terminal; redirect it or name a file");
+  return kUsageExitCode;
+}
+
 // What every output names, before anything is touched: 0, or the exit code
-// of a refusal. Two outputs naming one file are a bad command line.
-int ResolveOutputs(TOutputs& Outputs) {
+// of a refusal. Two outputs naming one file are a bad command line, as is
+// binary output to a terminal, which would only flood it (as gzip and
+// ffmpeg refuse it).
+int ResolveOutputs(TOutputs& Outputs, unsigned ClosedAtStart) {
   std::string error;
-  for (TOutput* o : Outputs.All())
-    if (o->Wanted() && !o->File.Resolve(o->Path, error)) return Say(error), 1;
+  for (TOutput* o : Outputs.All()) {
+    if (!o->Wanted()) continue;
+    if (!o->File.Resolve(o->Path, error)) return Say(error), 1;
+    if (o->File.IsDescriptor() && o->File.Fd() <= 2 && (ClosedAtStart & (1u << o->File.Fd())) != 0)
+      return Say(o->File.WriteError(EBADF)), 1;
+    if (o->File.IsTerminal()) return RefuseTerminal(*o);
+  }
   const auto all = Outputs.All();
   for (std::size_t i = 0; i < all.size(); ++i)
     for (std::size_t j = i + 1; j < all.size(); ++j) {
       const TOutput &a = *all[i], &b = *all[j];
       if (!a.Wanted() || !b.Wanted()) continue;
-      if (a.File.IsStandardOutput() && b.File.IsStandardOutput())
+      if (a.File.IsDescriptor() && b.File.IsDescriptor() && a.File.Fd() == STDOUT_FILENO &&
+          b.File.Fd() == STDOUT_FILENO)
         return BadCommandLine(std::string(a.Option) + " and " + b.Option +
                               " cannot both write to standard output");
       if (a.File.SameFileAs(b.File))
@@ -94,21 +106,29 @@ int ResolveOutputs(TOutputs& Outputs) {
   return 0;
 }
 
-// Asks at the terminal, as ffmpeg does.
+// Asks at the terminal, as ffmpeg does. The whole line is the answer, so
+// that nothing of it is left to answer the next question.
 bool UserSaysReplace(const std::string& Path) {
   std::fprintf(stderr, "File \"%s\" already exists. Overwrite? [y/N] ", Path.c_str());
   std::fflush(stderr);
-  char answer[16] = "";
-  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
-  return answer[0] == 'y' || answer[0] == 'Y';
+  int first = EOF, c = EOF;
+  while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+    if (first == EOF) first = c;
+  return first == 'y' || first == 'Y';
 }
 
-// An existing file is replaced only with -y, or when the user says so.
+// An existing file is replaced only with -y, or when the user says so; -y
+// also lets a file that appears under a name meanwhile be replaced.
 bool MayReplaceFiles(TOutputs& Outputs, bool Overwrite) {
   for (TOutput* o : Outputs.All()) {
-    if (!o->Wanted() || !o->File.Replaces() || Overwrite) continue;
+    if (!o->Wanted()) continue;
+    if (Overwrite) o->File.AllowReplace();
+    if (!o->File.Replaces() || Overwrite) continue;
     if (IsTerminal(STDIN_FILENO)) {
-      if (UserSaysReplace(o->Path)) continue;
+      if (UserSaysReplace(o->Path)) {
+        o->File.AllowReplace();
+        continue;
+      }
       if (StopSignal() == 0) Say("not replacing \"" + o->Path + "\"");
       return false;
     }
@@ -150,17 +170,20 @@ struct TCapture {
   }
 };
 
-bool OpenOutputs(TCapture& C) {
+// 0, or the exit code of a failure.
+int OpenOutputs(TCapture& C) {
   std::string error;
-  for (TOutput* o : C.Outputs.All())
-    if (o->Wanted() && !o->File.Open(error)) return Say(error), false;
-  if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), false;
+  for (TOutput* o : C.Outputs.All()) {
+    if (o->Wanted() && !o->File.Open(error)) return Say(error), 1;
+    if (o->Wanted() && o->File.IsTerminal()) return RefuseTerminal(*o);
+  }
+  if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), 1;
   if (C.Outputs.Raw.Wanted()) C.Raw.Start(kFrameWidth, kFrameHeight, RawWorkers());
   if (C.Outputs.Video.Wanted() &&
       !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
                      kFrameHeight, error))
-    return Say(error), false;
-  return true;
+    return Say(error), 1;
+  return 0;
 }
 
 // A video that stopped taking data: ffmpeg's exit says why.
@@ -187,6 +210,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
   // they are; the video takes every picture as the window shows it.
   if (C.Outputs.Raw.Wanted() && !C.Outputs.Video.Wanted()) {
     C.Backend.IndexedPlace = [&C] { return C.Raw.Place(); };
+    C.Backend.IndexedReadHere = C.Raw.PacksOnCaller();
     C.Backend.OnIndexedPaint = [&C](const TIndexedPicture& picture, int w, int h,
                                     std::int64_t tick) {
       if (C.Stopped()) return C.Fail("");
@@ -254,9 +278,13 @@ bool FinishOutputs(TCapture& C) {
   if (C.Outputs.Video.Wanted() && !C.Video.Finish(error)) return C.Fail(error), false;
   HoldStopSignals();
   if (StopSignal() != 0) return false;
-  for (TOutput* o : C.Outputs.All())
-    if (o->Wanted() && !o->File.Commit(error)) return C.Fail(error), false;
-  return true;
+  std::array<TOutputFile*, 3> files{};
+  const auto all = C.Outputs.All();
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (all[k]->Wanted()) files[k] = &all[k]->File;
+  if (CommitOutputs(files.data(), files.size(), error)) return true;
+  if (errno == EEXIST) error += " (-y replaces it)";
+  return C.Fail(error), false;
 }
 
 void AbandonOutputs(TCapture& C) {
@@ -281,8 +309,9 @@ std::string NoEndMessage(const std::string& Report) {
          WorkingDirectory() + "\"); --ticks N records it without one";
 }
 
-// What was written, counted by output.
-void ReportSummary(const TCapture& C, double Seconds) {
+// What was written, counted by output; a sound that no music could fill is
+// said to be silence.
+void ReportSummary(const TCapture& C, double Seconds, bool Silent) {
   std::string written;
   auto add = [&written](const char* format, double value) {
     char part[64];
@@ -291,11 +320,15 @@ void ReportSummary(const TCapture& C, double Seconds) {
   };
   const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
   if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
-  if (C.Outputs.Wav.Wanted()) add("%.2f s of sound", soundSeconds);
+  if (C.Outputs.Wav.Wanted()) add(Silent ? "%.2f s of silence" : "%.2f s of sound", soundSeconds);
   if (C.Outputs.Video.Wanted()) {
     add("%.0f video frames", static_cast<double>(C.Video.Frames()));
-    add("%.2f s of video sound", soundSeconds);
+    char sound[64];
+    std::snprintf(sound, sizeof sound, Silent ? " with %.2f s of silence" : " with %.2f s of sound",
+                  soundSeconds);
+    written += sound;
   }
+  if (Silent) written += " (no music could be played)";
   std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
                static_cast<long long>(C.Backend.Ticks()), Seconds,
                Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());
@@ -303,17 +336,14 @@ void ReportSummary(const TCapture& C, double Seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that nothing opened takes the place of
+  // standard output or error.
+  const unsigned closedAtStart = TakeStandardStreams();
   std::string error;
   const auto options = ParseCaptureOptions(argc, argv, error);
   if (!options) return BadCommandLine(error);
-  if (options->Help) {
-    std::fputs(kCaptureUsage, stdout);
-    return 0;
-  }
-  if (options->Version) {
-    std::printf("orb-capture %s\n", kOrbVersion);
-    return 0;
-  }
+  if (options->Help) return SayAsked(CaptureHelp());
+  if (options->Version) return SayAsked(VersionText("orb-capture"));
 #if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
 #endif
@@ -325,12 +355,12 @@ int main(int argc, char** argv) {
   outputs.Raw.Path = options->RawPath;
   outputs.Wav.Path = options->WavPath;
   outputs.Video.Path = options->VideoPath;
-  if (const int refused = ResolveOutputs(outputs); refused != 0) return refused;
+  if (const int refused = ResolveOutputs(outputs, closedAtStart); refused != 0) return refused;
   TCapture capture(*options, outputs);
-  const bool ready = MayReplaceFiles(outputs, options->Overwrite) && OpenOutputs(capture);
-  if (!ready || StopSignal() != 0) {
+  const int failed = !MayReplaceFiles(outputs, options->Overwrite) ? 1 : OpenOutputs(capture);
+  if (failed != 0 || StopSignal() != 0) {
     AbandonOutputs(capture);
-    return StopSignal() != 0 ? StoppedExitCode(StopSignal()) : 1;
+    return StopSignal() != 0 ? StoppedExitCode(StopSignal()) : failed;
   }
   if (!EnterDataDir(options->Dir.empty() ? std::nullopt : std::optional(options->Dir), error)) {
     AbandonOutputs(capture);
@@ -353,6 +383,9 @@ int main(int argc, char** argv) {
     Say(capture.ClosingFailure.empty() ? capture.Problem : NoEndMessage(capture.ClosingFailure));
     return 1;
   }
-  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  return capture.ShowExitCode;
+  // A sound asked for that no music made is not what was asked for.
+  const bool silent = capture.Timed() && !MidasPlayedOffline();
+  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                silent);
+  return silent ? 1 : capture.ShowExitCode;
 }

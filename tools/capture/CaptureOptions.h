@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/capture/VideoSettings.h"
+#include "shell/CommandLine.h"
 #include "shell/Schedule.h"
 
 struct TCaptureOptions {
@@ -24,9 +25,10 @@ struct TCaptureOptions {
 // The longest closing linger accepted, in seconds.
 constexpr double kMaxLingerSeconds = 3600;
 
-// Parses argv; on a bad command line returns nothing and sets Error. A value
-// may follow its option as the next argument or after "=" ("--ticks=100").
-std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv,
-                                                   std::string& Error);
+// Parses argv; on a bad command line, one that names no output among them,
+// returns nothing and sets Error.
+std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& Error,
+                                                   TSystem System = kThisSystem);
 
-extern const char* const kCaptureUsage;
+// What --help prints, in the words of System.
+std::string CaptureHelp(TSystem System = kThisSystem);

@@ -27,11 +27,6 @@ bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
                               : path.substr(dot);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".mp4" && Out.IsStream()) {
-    Error = "--video \"" + path +
-            "\": an MP4 needs a file it can go back over; a stream takes Matroska (.mkv)";
-    return false;
-  }
   if (extension == ".mp4") {
     Container = TVideoContainer::Mp4;
   } else if (extension == ".mkv" || Out.IsStream()) {
@@ -54,7 +49,6 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
   sound_ = TPipeRing(kSoundBacklogBytes + kSoundBacklogBytes / 4);
   path_ = Out.Path();
   const bool stream = Out.IsStream();
-  if (!stream) Out.CloseFd();  // ffmpeg opens the file again by name
 
   const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
   const std::string rate = std::to_string(Settings.FramesPerSecond);
@@ -105,7 +99,8 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
     add({"-c:a", "alac"});  // FLAC in MP4 is still experimental in ffmpeg
   add({"-ar", sampleRate, "-ac", channels});
   if (Container == TVideoContainer::Mp4)
-    add({"-movflags", "+faststart", "-f", "mp4"});
+    add({"-movflags", stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart",
+         "-f", "mp4"});
   else
     add({"-f", "matroska"});
   // "file:" keeps a file's name a plain name; a stream is ffmpeg's standard
