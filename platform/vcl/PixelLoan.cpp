@@ -12,6 +12,10 @@ void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& I
   Lend(Bitmap, Memory, Bitmap.Width(), 1, &Indexed);
 }
 
+void TPixelLoan::Keep(TBitmap& Bitmap, TIndexedPicture& Indexed) {
+  Lend(Bitmap, Bitmap.pixels_.data(), Bitmap.Width(), 1, &Indexed);
+}
+
 void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale,
                       TIndexedPicture* Indexed) {
   Revoke();

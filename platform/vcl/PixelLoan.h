@@ -31,6 +31,10 @@ class TPixelLoan {
   // into pixels before they are read, before the loan ends, and before any
   // other draw.
   void Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
+  // The same without moving the pixels: they stay in the bitmap's own
+  // memory, and whole 8-bit draws are kept in Indexed, for a window that
+  // turns each picture into pixels of its own as it shows it.
+  void Keep(TBitmap& Bitmap, TIndexedPicture& Indexed);
   void Revoke();
   // Whether Bitmap's pixels live in this loan's memory now; whether any do.
   bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }

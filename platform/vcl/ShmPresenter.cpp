@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 // Xlib's error handler is the process's and takes no context: the requests
@@ -55,7 +56,6 @@ bool TShmPresenter::Open(const char* DisplayName, unsigned long Window, int Widt
     Close();
     return false;
   };
-  if (!XShmQueryExtension(dpy_)) return refuse("the display has no MIT-SHM");
   XWindowAttributes a{};
   {
     TErrorTrap trap(dpy_);
@@ -63,18 +63,28 @@ bool TShmPresenter::Open(const char* DisplayName, unsigned long Window, int Widt
       return refuse("no such window");
   }
   const Visual* v = a.visual;
-  if (v == nullptr || v->c_class != TrueColor || (a.depth != 24 && a.depth != 32) ||
+  // SDL makes its windows DirectColor where it can, with a colour map that
+  // leaves each channel as it is.
+  if (v == nullptr || (v->c_class != TrueColor && v->c_class != DirectColor) || a.depth != 24 ||
       v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF)
     return refuse("the window's visual is not 24-bit true colour");
-  if (ImageByteOrder(dpy_) != kOurByteOrder)
-    return refuse("the display keeps its pixels in the other byte order");
+  plainBecause_.clear();
+  if (!XShmQueryExtension(dpy_))
+    plainBecause_ = "the display has no MIT-SHM";
+  else if (ImageByteOrder(dpy_) != kOurByteOrder)
+    plainBecause_ = "the display keeps its pixels in the other byte order";
   for (TImage& image : images_)
-    if (!MakeImage(image, a.visual, a.depth, Why)) return Close(), false;
+    if (plainBecause_.empty() && !MakeImage(image, a.visual, a.depth, plainBecause_)) break;
+  if (!plainBecause_.empty()) {
+    for (TImage& image : images_) FreeImage(image);
+    if (!MakePlain(a.visual, a.depth, Why)) return Close(), false;
+  }
   XGCValues values{};
   values.graphics_exposures = False;
   gc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &values);
-  completionType_ = XShmGetEventBase(dpy_) + ShmCompletion;
+  completionType_ = plain_ == nullptr ? XShmGetEventBase(dpy_) + ShmCompletion : -1;
   next_ = 0;
+  presented_ = false;
   completed_ = 0;
   return true;
 }
@@ -116,6 +126,22 @@ bool TShmPresenter::MakeImage(TImage& Image, Visual* VisualOf, int Depth, std::s
   return true;
 }
 
+// Xlib takes the picture in at the put and cuts it into requests of its
+// size limit: a window would show the cuts between them, the pixmap takes
+// them and the window the whole.
+bool TShmPresenter::MakePlain(Visual* VisualOf, int Depth, std::string& Why) {
+  plainPixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  plain_ = XCreateImage(dpy_, VisualOf, static_cast<unsigned>(Depth), ZPixmap, 0,
+                        reinterpret_cast<char*>(plainPixels_.data()), static_cast<unsigned>(width_),
+                        static_cast<unsigned>(height_), 32, 4 * width_);
+  if (plain_ == nullptr || plain_->bits_per_pixel != 32)
+    return Why = "the display's images are not 32-bit words a pixel", false;
+  plain_->byte_order = kOurByteOrder;  // Xlib turns the words into the server's order
+  pixmap_ = XCreatePixmap(dpy_, window_, static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), static_cast<unsigned>(Depth));
+  return true;
+}
+
 void TShmPresenter::FreeImage(TImage& Image) {
   if (Image.Attached) XShmDetach(dpy_, &Image.Segment);
   if (Image.Image != nullptr) XDestroyImage(Image.Image);  // leaves the segment alone
@@ -128,6 +154,14 @@ void TShmPresenter::Close() {
   // Every put answered before the memory goes.
   XSync(dpy_, False);
   for (TImage& image : images_) FreeImage(image);
+  if (plain_ != nullptr) {
+    plain_->data = nullptr;  // the vector's
+    XDestroyImage(plain_);
+    plain_ = nullptr;
+  }
+  plainPixels_ = {};
+  if (pixmap_ != 0) XFreePixmap(dpy_, pixmap_);
+  pixmap_ = 0;
   if (gc_ != nullptr) XFreeGC(dpy_, gc_);
   gc_ = nullptr;
   XCloseDisplay(dpy_);
@@ -138,8 +172,8 @@ void TShmPresenter::Take(const XEvent& Event) {
   if (Event.type != completionType_) return;
   const auto& done = reinterpret_cast<const XShmCompletionEvent&>(Event);
   for (TImage& image : images_)
-    if (image.Busy && image.Segment.shmseg == done.shmseg) {
-      image.Busy = false;
+    if (image.Pending > 0 && image.Segment.shmseg == done.shmseg) {
+      --image.Pending;
       ++completed_;
     }
 }
@@ -159,30 +193,53 @@ std::int64_t TShmPresenter::Completed() {
 // before it is in the queue; a put that is still not complete was refused
 // (the window went away) and will never be.
 void TShmPresenter::WaitFor(TImage& Image) {
-  if (!Image.Busy) return;
+  if (Image.Pending == 0) return;
   Completed();
-  if (!Image.Busy) return;
+  if (Image.Pending == 0) return;
   XSync(dpy_, False);
   Completed();
-  Image.Busy = false;
+  Image.Pending = 0;
 }
 
 std::uint32_t* TShmPresenter::Back() {
   if (dpy_ == nullptr) return nullptr;
+  if (plain_ != nullptr) return plainPixels_.data();
   TImage& image = images_[next_];
   WaitFor(image);
   return reinterpret_cast<std::uint32_t*>(image.Image->data);
 }
 
-bool TShmPresenter::Present(int X, int Y) {
-  if (dpy_ == nullptr) return false;
-  TImage& image = images_[next_];
-  if (!XShmPutImage(dpy_, window_, gc_, image.Image, 0, 0, X, Y, static_cast<unsigned>(width_),
+bool TShmPresenter::Put(TImage& Image, int X, int Y) {
+  if (!XShmPutImage(dpy_, window_, gc_, Image.Image, 0, 0, X, Y, static_cast<unsigned>(width_),
                     static_cast<unsigned>(height_), True))
     return false;
-  image.Busy = true;
+  ++Image.Pending;
   XFlush(dpy_);
-  next_ ^= 1;
+  return true;
+}
+
+bool TShmPresenter::Present(int X, int Y) {
+  if (dpy_ == nullptr) return false;
+  if (plain_ != nullptr) {
+    const unsigned w = static_cast<unsigned>(width_), h = static_cast<unsigned>(height_);
+    XPutImage(dpy_, pixmap_, gc_, plain_, 0, 0, 0, 0, w, h);
+    XCopyArea(dpy_, pixmap_, window_, gc_, 0, 0, w, h, X, Y);
+    XFlush(dpy_);
+  } else {
+    if (!Put(images_[next_], X, Y)) return false;
+    next_ ^= 1;
+  }
+  presented_ = true;
+  return true;
+}
+
+// The server only reads the image: one it still reads may be put again.
+bool TShmPresenter::Repeat(int X, int Y) {
+  if (dpy_ == nullptr || !presented_) return false;
+  if (plain_ == nullptr) return Put(images_[next_ ^ 1], X, Y);
+  XCopyArea(dpy_, pixmap_, window_, gc_, 0, 0, static_cast<unsigned>(width_),
+            static_cast<unsigned>(height_), X, Y);
+  XFlush(dpy_);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The shared-memory presenter on private Xvfb servers: every picture put
 // reaches the window, from two images taken in turn; a server that is
 // behind holds up no picture while an image is free; a window that goes
-// away or a server without MIT-SHM leaves nothing waiting.
+// away leaves nothing waiting; a server without MIT-SHM gets each picture
+// whole all the same.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,6 +73,14 @@ TEST_F(ShmPresenter, EveryPictureReachesTheWindowFromTwoImagesInTurn) {
   EXPECT_NE(backs[0], backs[1]);
   EXPECT_EQ(backs[0], backs[2]);
   EXPECT_EQ(backs[1], backs[3]);
+  EXPECT_TRUE(presenter.PlainBecause().empty());
+  // An exposed window gets the last picture again, not the one drawn next.
+  Draw(presenter.Back(), presenter.Pitch(), 9);
+  XClearWindow(server.Connection(), window);
+  XSync(server.Connection(), False);
+  ASSERT_TRUE(presenter.Repeat(0, 0));
+  presenter.Finish();
+  EXPECT_TRUE(GrabWindow(server.Connection(), window) == Expected(4));
 }
 
 // With the server stopped, two pictures go out without an answer; the
@@ -115,7 +124,9 @@ TEST_F(ShmPresenter, AWindowThatGoesAwayLeavesNothingWaiting) {
   EXPECT_FALSE(presenter.IsOpen());
 }
 
-TEST(ShmPresenterRefusal, ADisplayWithoutSharedMemoryIsRefusedWithItsReason) {
+// Without MIT-SHM each picture goes whole through a pixmap, and the last one
+// can be shown again, as an exposed window needs.
+TEST(ShmPresenterPlain, ADisplayWithoutSharedMemoryGetsEachPictureWholeThroughAPixmap) {
   if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   TXServer server;
   server.ExtraArguments = {"-extension", "MIT-SHM"};
@@ -124,12 +135,22 @@ TEST(ShmPresenterRefusal, ADisplayWithoutSharedMemoryIsRefusedWithItsReason) {
   Display* dpy = server.Connection();
   const Window window =
       XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0, 0);
+  XMapWindow(dpy, window);
   XSync(dpy, False);
   TShmPresenter presenter;
   std::string why;
-  EXPECT_FALSE(presenter.Open(server.Name().c_str(), window, kWidth, kHeight, why));
-  EXPECT_EQ(why, "the display has no MIT-SHM");
-  EXPECT_FALSE(presenter.IsOpen());
-  EXPECT_EQ(presenter.Back(), nullptr);
+  ASSERT_TRUE(presenter.Open(server.Name().c_str(), window, kWidth, kHeight, why)) << why;
+  EXPECT_EQ(presenter.PlainBecause(), "the display has no MIT-SHM");
+  for (int frame = 0; frame < 3; ++frame) {
+    Draw(presenter.Back(), presenter.Pitch(), frame);
+    ASSERT_TRUE(presenter.Present(0, 0));
+    presenter.Finish();
+    ASSERT_TRUE(GrabWindow(dpy, window) == Expected(frame)) << "frame " << frame;
+  }
+  XClearWindow(dpy, window);
+  XSync(dpy, False);
+  ASSERT_TRUE(presenter.Repeat(0, 0));
+  presenter.Finish();
+  EXPECT_TRUE(GrabWindow(dpy, window) == Expected(2));
 }
 }  // namespace
