@@ -3,24 +3,18 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/vcl/PixelLoan.h"
 #include "platform/vcl/ShmPresenter.h"
 #include "platform/vcl/WindowPaint.h"
 #include "platform/win32/IndexedPicture.h"
-#include "platform/win32/PaletteBlit.h"
 
 namespace {
 class TShmWindow final : public TPresenter {
  public:
   TShmWindow(SDL_Window* Window, std::string Display, unsigned long Id)
-      : window_(Window), display_(std::move(Display)), id_(Id) {
-    indexed_.Place = [this] { return indices_.data(); };
-    indexed_.ReadHere = true;  // read at the paint that follows, on this thread
-  }
-  ~TShmWindow() override { loan_.Revoke(); }  // while the indices are still there
+      : window_(Window), display_(std::move(Display)), id_(Id) {}
+  // The picture comes home before the images go.
+  ~TShmWindow() override { loan_.Revoke(); }
 
   bool Open(std::string& Why);
   bool Paint(TBitmap* Picture, TColor Background, std::string& Error) override;
@@ -37,11 +31,10 @@ class TShmWindow final : public TPresenter {
   TColor background_ = clBtnFace;
   std::string way_;
   TShmPresenter shm_;
-  // The last whole 8-bit frame drawn, as long as the picture holds it; one
-  // buffer does, since each frame is shown before the next one is drawn.
-  std::vector<std::uint8_t> indices_;
+  // Whole draws go straight into the image to be shown next; anything else
+  // first takes the picture over from the one shown now.
   TIndexedPicture indexed_;
-  TPixelLoan loan_;  // last: it resolves the picture into its bitmap first
+  TPixelLoan loan_;
 };
 
 bool TShmWindow::Open(std::string& Why) {
@@ -52,35 +45,38 @@ bool TShmWindow::Open(std::string& Why) {
   return true;
 }
 
-// Images of the window's size: a window manager may force another.
+// Images of the window's size: a window manager may force another. The
+// picture leaves the old ones first.
 bool TShmWindow::MatchTheWindow(std::string& Why) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   if (shm_.IsOpen() && w == shm_.Width() && h == shm_.Height()) return true;
+  loan_.Revoke();
   return shm_.Open(display_.c_str(), id_, w, h, Why);
 }
 
+// A picture that fills the window is drawn in the image shown next, and
+// moves on to the other one once that is shown; anything else is composed
+// into the image.
 bool TShmWindow::Paint(TBitmap* Picture, TColor Background, std::string& Error) {
   background_ = Background;
   if (!MatchTheWindow(Error)) return false;
-  std::uint32_t* out = shm_.Back();
-  if (out == nullptr) return Error = "the display's shared image is gone", false;
+  std::uint32_t* back = shm_.Back();
+  if (back == nullptr) return Error = "the display's shared image is gone", false;
   const int w = shm_.Width(), h = shm_.Height();
-  if (Picture != nullptr && !loan_.Holds(*Picture)) {
-    loan_.Keep(*Picture, indexed_);  // the picture kept before is resolved first
-    indices_.resize(static_cast<std::size_t>(Picture->Width()) * Picture->Height());
-  }
-  // The frame still in 8 bits and filling the window goes into the image in
-  // one pass; anything else is composed from the picture's pixels.
-  if (Picture != nullptr && indexed_.Indices != nullptr && Picture->Width() == w &&
-      Picture->Height() == h && shm_.Pitch() == w) {
-    TPairLut pairs;
-    MakePairLut(indexed_.Colors, pairs);
-    PaletteBlitRun(indexed_.Indices, out, static_cast<std::size_t>(w) * h, pairs, true);
+  const bool fills = Picture != nullptr && Picture->Width() == w && Picture->Height() == h &&
+                     shm_.Pitch() == w;
+  if (fills) {
+    loan_.Follow(*Picture, back, indexed_);
+    Picture->Pixels();  // a picture still in the image shown now comes over
   } else {
-    ComposeWindow(out, w, h, shm_.Pitch(), Picture, Background);
+    loan_.Revoke();
+    ComposeWindow(back, w, h, shm_.Pitch(), Picture, Background);
   }
   if (!shm_.Present(0, 0)) return Error = "the display took no picture", false;
+  // Waits for the server only where it has not finished with the image put
+  // a paint ago.
+  if (fills) loan_.Follow(*Picture, shm_.Back(), indexed_);
   return true;
 }
 

@@ -31,10 +31,13 @@ class TPixelLoan {
   // into pixels before they are read, before the loan ends, and before any
   // other draw.
   void Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
-  // The same without moving the pixels: they stay in the bitmap's own
-  // memory, and whole 8-bit draws are kept in Indexed, for a window that
-  // turns each picture into pixels of its own as it shows it.
-  void Keep(TBitmap& Bitmap, TIndexedPicture& Indexed);
+  // Moves the pixels of a bitmap lent here unscaled with Indexed on into
+  // Memory, of the same layout, without copying them: they are copied from
+  // where they were only before anything but a whole 8-bit draw touches
+  // them, and that memory must stay as it is until then. A window shown
+  // from two images in turn has the canvas draw into the one not shown. A
+  // bitmap not lent so is lent as Lend does.
+  void Follow(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
   void Revoke();
   // Whether Bitmap's pixels live in this loan's memory now; whether any do.
   bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }
