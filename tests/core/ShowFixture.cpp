@@ -14,23 +14,6 @@
 #include "shell/Program.h"
 #include "tests/TestDirs.h"
 
-void ResetShowToProgramStart() {
-  delete ScreenDIB;
-  delete TrailDIB;
-  ScreenDIB = TrailDIB = nullptr;
-  for (TPointGrid* g : {&ShapeA0, &ShapeA1, &ShapeB0, &ShapeB1, &MorphA, &MorphB})
-    g->fill(TPoint3D{0, 0, 0});
-  StageNo = 0;
-  for (int k = 0; k < kAngleCount; ++k) Angles[k] = Spins[k] = 0.0;
-  TintRed = 0;
-  TintGreen = 255;
-  TintBlue = 0;
-  CrossLinks = 0;
-  MorphWeight = MorphStep = 0;
-  ModuleHandle = PlayHandle = 0;
-  Form1 = nullptr;
-}
-
 void ShowRun::Run() {
   ResetShowToProgramStart();
   // As in the capture tool: no sound device, and nothing pulls the sound.

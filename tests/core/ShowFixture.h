@@ -1,5 +1,5 @@
-// Puts every module-level object of the show back to its program-start value,
-// so that one test process can run the show many times.
+// Runs the show on the in-memory backend, each run from the program-start
+// state (shell/ShowReset.h), so that one test process can run it many times.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,12 +9,11 @@
 
 #include "geometry/PointGrid.h"
 #include "platform/vcl/Headless.h"
+#include "shell/ShowReset.h"
 
 inline std::ostream& operator<<(std::ostream& os, const TPoint3D& p) {
   return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
 }
-
-void ResetShowToProgramStart();
 
 // Runs the whole program on the in-memory backend from a data directory.
 struct ShowRun {
