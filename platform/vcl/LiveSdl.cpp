@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/os/ExactSleep.h"
 #include "platform/vcl/Live.h"
 #include "platform/vcl/LiveDriver.h"
+#include "platform/vcl/LiveHost.h"
 #include "platform/vcl/LiveReport.h"
 #include "platform/vcl/LiveScaled.h"
 #include "platform/vcl/LiveSchedule.h"
@@ -26,6 +28,8 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 
 using TClock = std::chrono::steady_clock;
+// How far the pointer may wander before a screen saver takes it as moved.
+constexpr int kPointerJitter = 4;
 
 // A window's origin on one axis when centred on the screen: the quotient
 // with its fraction dropped, never left of or above the screen's edge.
@@ -58,6 +62,7 @@ class TLiveBackend final : public TBackend {
   void SetIcon();
   void Repaint(bool SizeChanged);
   TWindowEvent Translate(const SDL_Event& Event);
+  bool EndsTheSaver(const SDL_Event& Event);
   void ForgetADestroyedWindow();
   void WriteExitNotes();
 
@@ -73,6 +78,9 @@ class TLiveBackend final : public TBackend {
   int quitsOfCloses_ = 0;
   bool queueEmpty_ = false;  // since the last fetch of the display's events
   bool toldDestroyed_ = false;  // the window's end, taken as a close request
+  // EndOnInput: where the pointer was first seen, in window pixels.
+  bool pointerSeen_ = false;
+  int pointerX_ = 0, pointerY_ = 0;
   TExitNotes notes_;
   TTickLog log_;
 };
@@ -121,38 +129,32 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
 }
 
 // Fixed scale in a window of its own, or the largest that fits the whole
-// screen or a window made by another program.
+// screen.
 void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
-  SDL_Window* window = nullptr;
   int scale = 0;
-  if (display_.Mode == TDisplayMode::Foreign) {
-    window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(0, &screen) != 0)
+    throw Exception(std::string("Cannot read the screen's size: ") + SDL_GetError());
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  int w = screen.w, h = screen.h;
+  if (display_.Mode == TDisplayMode::Fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   } else {
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(0, &screen) != 0)
-      throw Exception(std::string("Cannot read the screen's size: ") + SDL_GetError());
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
-    int w = screen.w, h = screen.h;
-    if (display_.Mode == TDisplayMode::Fullscreen) {
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    } else {
-      scale = display_.Scale;
-      w = Desc.Width * scale;
-      h = Desc.Height * scale;
-    }
-    window = SDL_CreateWindow(Desc.Caption.c_str(), screen.x + CentredOrigin(screen.w, w),
-                              screen.y + CentredOrigin(screen.h, h), w, h, flags);
+    scale = display_.Scale;
+    w = Desc.Width * scale;
+    h = Desc.Height * scale;
   }
+  SDL_Window* window = SDL_CreateWindow(Desc.Caption.c_str(),
+                                        screen.x + CentredOrigin(screen.w, w),
+                                        screen.y + CentredOrigin(screen.h, h), w, h, flags);
   if (window == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   // The renderer may have to make the window anew; what is set on it comes after.
   view_ = std::make_unique<TScaledView>(window, Desc.Width, Desc.Height, scale);
   window_ = window;
   log_.Note(view_->OnGraphicsCard() ? "magnified by the renderer" : "magnified by the processor");
-  if (display_.Mode != TDisplayMode::Foreign) {
-    SetServerBackground(window_, clBlack);
-    SetIcon();
-  }
+  SetServerBackground(window_, clBlack);
+  SetIcon();
   if (display_.Mode == TDisplayMode::Fullscreen) SDL_ShowCursor(SDL_DISABLE);
   WatchForTheWindowsEnd(window_);
 }
@@ -271,6 +273,10 @@ void TLiveBackend::Repaint(bool SizeChanged) {
 // What SDL's events mean to the application; an exposure is dealt with
 // here.
 TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
+  if (display_.EndOnInput && EndsTheSaver(Event)) {
+    if (Event.type == SDL_WINDOWEVENT) ++quitsOfCloses_;
+    return TWindowEvent::Quit;
+  }
   switch (Event.type) {
     case SDL_QUIT:  // also SIGINT, SIGTERM and SIGHUP
       if (quitsOfCloses_ == 0) return TWindowEvent::Quit;
@@ -304,6 +310,31 @@ TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
       return TWindowEvent::Other;
     default:
       return TWindowEvent::Other;
+  }
+}
+
+// A screen saver's own window ends on any key, click or close request, and
+// on the pointer moved more than a few pixels from where it first was: a
+// hand resting on the mouse makes it jitter.
+bool TLiveBackend::EndsTheSaver(const SDL_Event& Event) {
+  switch (Event.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+      return true;
+    case SDL_WINDOWEVENT:
+      return Event.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_MOUSEMOTION:
+      if (!pointerSeen_) {
+        pointerSeen_ = true;
+        pointerX_ = Event.motion.x;
+        pointerY_ = Event.motion.y;
+        return false;
+      }
+      return std::abs(Event.motion.x - pointerX_) > kPointerJitter ||
+             std::abs(Event.motion.y - pointerY_) > kPointerJitter;
+    default:
+      return false;
   }
 }
 
@@ -383,6 +414,8 @@ bool OpenDisplay(std::string& Error) {
 
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay& Display,
                                           TExitNotes ExitNotes) {
+  if (Display.Mode == TDisplayMode::Foreign)
+    return OpenHostBackend(Error, Display, std::move(ExitNotes));
   // Held from the first moment until SDL's handlers are in place, then let
   // in, even where the parent had blocked them: a request that came in
   // meanwhile is then taken as a quit event, in order.
@@ -391,11 +424,6 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
   if (ready) TakeHangUp(true);
   HoldEndSignals(false);
   if (!ready) return nullptr;
-  if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
-    Error = "the display has no window " + std::to_string(Display.WindowId);
-    SDL_QuitSubSystem(kSubsystems);
-    return nullptr;
-  }
   EndWhenTheDisplayGoes();
   return std::make_unique<TLiveBackend>(Display, std::move(ExitNotes));
 }

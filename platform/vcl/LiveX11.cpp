@@ -107,26 +107,6 @@ void EndTheWindowWatch() {
   gWatch.Win = 0;
 }
 
-namespace {
-bool gBadWindow = false;
-int NoteBadWindow(::Display*, XErrorEvent*) {
-  gBadWindow = true;
-  return 0;
-}
-}  // namespace
-
-bool ForeignWindowExists(unsigned long Id) {
-  ::Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return false;
-  gBadWindow = false;
-  XErrorHandler previous = XSetErrorHandler(NoteBadWindow);
-  XWindowAttributes a;
-  const bool found = XGetWindowAttributes(dpy, static_cast<::Window>(Id), &a) != 0;
-  XSync(dpy, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(dpy);
-  return found && !gBadWindow;
-}
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}
@@ -134,5 +114,4 @@ void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
 void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
-bool ForeignWindowExists(unsigned long) { return true; }
 #endif

@@ -28,8 +28,3 @@ bool TheWindowWasDestroyed();
 // Asks the server about the window, for when nothing is painted in it.
 void LookForTheWindowsEnd();
 void EndTheWindowWatch();
-
-// Whether the X display has a window of this id: asked on a connection of
-// its own with the errors caught, since Xlib's default for a window that is
-// not there ends the process.
-bool ForeignWindowExists(unsigned long Id);
