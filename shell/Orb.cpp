@@ -3,16 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/midas/MidasOutput.h"
-#include "platform/midas/MidasSdl.h"
-#include "shell/DataDir.h"
+#include "shell/LiveShow.h"
 #include "shell/OrbOptions.h"
-#include "shell/Program.h"
 #include "shell/Version.h"
-#include "shell/WindowIcon.h"
-#include "show/StageScript.h"
-#include "platform/vcl/Live.h"
-#include "platform/vcl/System.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -33,20 +26,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
-  options->Display.Icon.assign(kWindowIcon, kWindowIcon + kWindowIconSize * kWindowIconSize);
-  options->Display.IconSize = kWindowIconSize;
-  // The music calls go into the opt-in tick log, for the tests of the exit.
-  std::unique_ptr<TBackend> backend = OpenLiveBackend(error, options->Display, MidasCallLog);
-  if (!backend) {
-    std::fprintf(stderr, "orb: cannot show the window: %s\n", error.c_str());
-    return 1;
-  }
-  // Only now: the tick log's path means what it says where orb was started.
-  if (!EnterDataDir(std::nullopt, error)) {
-    std::fprintf(stderr, "orb: %s\n", error.c_str());
-    return 1;
-  }
-  SetMidasDevice(&kSdlMidasDevice);
-  // The closing picture stands its time however fast a message poll is.
-  return RunProgram(*backend, OrbProgram, {kClosingDrainPolls, kClosingPictureSeconds});
+  // In a window another program lent, the show is a screen saver's hack:
+  // it plays until it is told to stop, silent unless asked.
+  TLiveShow show;
+  show.Display = options->Display;
+  show.Music = !options->Hosted() || options->Sound;
+  show.Repeat = options->Hosted();
+  return PlayLiveShow(show);
 }

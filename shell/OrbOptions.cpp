@@ -6,16 +6,20 @@
 #include "shell/CommandLine.h"
 
 const char* const kOrbUsage =
-    "usage: orb [--scale N | --fullscreen | --window-id XID]\n"
+    "usage: orb [--scale N | --fullscreen | --window-id XID | --root] [--sound]\n"
     "  Plays the show in a 640x480 window. Without options the window is the\n"
     "  show's own: borderless, centred, deaf to keys.\n"
     "  --scale N        a borderless window of 640N by 480N, centred, each pixel\n"
     "                   an N by N block (N from 1 to 8)\n"
     "  --fullscreen     the whole screen, the picture at the largest whole scale\n"
     "                   that fits, centred on black, no pointer\n"
-    "  --window-id XID  draw in an existing X window (decimal or 0x-hex) at the\n"
-    "                   largest whole scale that fits; XSCREENSAVER_WINDOW does\n"
-    "                   the same when no other mode is given\n"
+    "  --window-id XID  draw in an existing X window (decimal or 0x-hex) as a\n"
+    "                   screen saver hack: the whole picture at the largest whole\n"
+    "                   scale that fits, or shrunk to fit, the show starting again\n"
+    "                   at its end, silent, until a stop signal or the window's end;\n"
+    "                   XSCREENSAVER_WINDOW does the same when no mode is given\n"
+    "  --root           the same in $XSCREENSAVER_WINDOW, or else the root window\n"
+    "  --sound          play the music in those two modes too\n"
     "  --help           show this text\n"
     "  --version        print the version\n"
     "  With --scale or --fullscreen, Esc and q end the show.\n"
@@ -44,6 +48,15 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
     o.Display.Mode = m;
     return true;
   };
+  // --root and --window-id each name the window: one of them (the last of
+  // several of the same).
+  auto oneWindow = [&](bool root, const std::string& name) {
+    if (root ? o.Display.WindowId != 0 : o.Display.Root) {
+      Error = name + " cannot be combined with another window";
+      return false;
+    }
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
     const TOption opt = SplitOption(argv[i]);
     if (opt.Name == "--help" || opt.Name == "-h") {
@@ -67,7 +80,15 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
       }
       if (!mode(TDisplayMode::Scaled, opt.Name)) return std::nullopt;
       o.Display.Scale = n;
-    } else if (opt.Name == "--window-id") {
+    } else if (opt.Name == "--sound") {
+      if (!NoValue(opt, Error)) return std::nullopt;
+      o.Sound = true;
+    } else if (opt.Name == "--root" || opt.Name == "-root") {
+      if (!NoValue(opt, Error) || !mode(TDisplayMode::Foreign, opt.Name) ||
+          !oneWindow(true, opt.Name))
+        return std::nullopt;
+      o.Display.Root = true;
+    } else if (opt.Name == "--window-id" || opt.Name == "-window-id") {
       const std::optional<std::string> v = TakeValue(opt, argc, argv, i, Error);
       if (!v) return std::nullopt;
       const std::optional<unsigned long> id = ParseWindowId(*v);
@@ -75,7 +96,7 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
         Error = "--window-id takes an X window id such as 0x1a00003, not \"" + *v + "\"";
         return std::nullopt;
       }
-      if (!mode(TDisplayMode::Foreign, opt.Name)) return std::nullopt;
+      if (!mode(TDisplayMode::Foreign, opt.Name) || !oneWindow(false, opt.Name)) return std::nullopt;
       o.Display.WindowId = *id;
     } else {
       Error = "unknown argument \"" + std::string(argv[i]) + "\"";
@@ -86,7 +107,8 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
 }
 
 bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string& Error) {
-  if (Options.ModeGiven || Value == nullptr || *Value == '\0') return true;
+  if (Options.ModeGiven && !Options.Display.Root) return true;
+  if (Value == nullptr || *Value == '\0') return true;
   const std::optional<unsigned long> id = ParseWindowId(Value);
   if (!id) {
     Error = "XSCREENSAVER_WINDOW names no window: \"" + std::string(Value) + "\"";
@@ -94,5 +116,6 @@ bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string&
   }
   Options.Display.Mode = TDisplayMode::Foreign;
   Options.Display.WindowId = *id;
+  Options.Display.Root = false;
   return true;
 }

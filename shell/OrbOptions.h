@@ -8,8 +8,13 @@
 struct TOrbOptions {
   bool Help = false;
   bool Version = false;
-  bool ModeGiven = false;  // one of --scale, --fullscreen, --window-id
+  bool ModeGiven = false;  // one of --scale, --fullscreen, --window-id, --root
+  bool Sound = false;      // --sound: music in a window lent by another program too
   TLiveDisplay Display;
+
+  // Drawing in a window another program lent (a screen saver's hack): the
+  // show then starts again at its end, silent unless Sound.
+  bool Hosted() const { return Display.Mode == TDisplayMode::Foreign; }
 };
 
 // Parses argv; on a bad command line returns nothing and sets Error.
@@ -19,8 +24,9 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
 std::optional<unsigned long> ParseWindowId(const std::string& Text);
 
 // A screen saver names the window its hack draws in with
-// XSCREENSAVER_WINDOW: taken when no display mode was asked for. False,
-// with Error set, when Value (may be null) is set but names no window.
+// XSCREENSAVER_WINDOW: taken when no display mode was asked for, and by
+// --root, which otherwise means the screen's root window. False, with Error
+// set, when Value (may be null) is set but names no window.
 bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string& Error);
 
 extern const char* const kOrbUsage;
