@@ -20,7 +20,8 @@ void ShowRun::Run() {
   SetMidasOutput(TMidasOutput::Offline);
   ClearMidasCallLog();
   THeadlessBackend backend;
-  backend.TickLimit = tickLimit;
+  run = 1;
+  backend.TickLimit = runs > 1 ? -1 : tickLimit;
   backend.OnErrorReport = [&](const std::string&, const std::string& text) {
     errorReports.push_back(text);
   };
@@ -33,7 +34,15 @@ void ShowRun::Run() {
   backend.ViewHeight = viewHeight;
   const auto home = std::filesystem::current_path();
   if (!dir.empty()) std::filesystem::current_path(dir);
-  exitCode = RunProgram(backend, OrbProgram);
+  if (runs == 1) {
+    exitCode = RunProgram(backend, OrbProgram);
+  } else {
+    exitCode = RunProgramRepeating(backend, OrbProgram, [&] {
+      ResetShowToProgramStart();
+      ClearMidasCallLog();
+      if (++run == runs) backend.TickLimit = tickLimit;
+    });
+  }
   std::filesystem::current_path(home);
   ticks = backend.Ticks();
 }

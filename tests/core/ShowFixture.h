@@ -17,7 +17,12 @@ inline std::ostream& operator<<(std::ostream& os, const TPoint3D& p) {
 
 // Runs the whole program on the in-memory backend from a data directory.
 struct ShowRun {
-  std::int64_t tickLimit = -1;
+  std::int64_t tickLimit = -1;  // of the last run
+  // How many times the show plays, as a screen saver plays it: each time it
+  // ends, the next starts from the program-start state; the last, cut at
+  // tickLimit, must not end by itself. run is the one playing, from 1.
+  int runs = 1;
+  int run = 0;
   std::string dir;  // made by the caller; the run changes into it and back
   std::function<void(std::int64_t tick)> onTickEnd;
   std::function<void(const std::uint32_t*, std::int64_t tick)> onPaint;

@@ -1,10 +1,12 @@
-// The show's command line, and the "--name=value" split both programs use.
+// The show's command line, the screen saver's on Windows, and the
+// "--name=value" split both programs use.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "shell/CommandLine.h"
 #include "shell/OrbOptions.h"
+#include "shell/SaverArgs.h"
 
 namespace {
 std::optional<TOrbOptions> Parse(std::vector<std::string> Args, std::string& Error) {
@@ -33,6 +35,10 @@ TEST(OrbOptions, EachFormGivesItsMode) {
       {{"--fullscreen"}, TDisplayMode::Fullscreen, 1, 0, false, false},
       {{"--window-id", "0x1a00003"}, TDisplayMode::Foreign, 1, 0x1a00003, false, false},
       {{"--window-id=12345"}, TDisplayMode::Foreign, 1, 12345, false, false},
+      {{"-window-id", "0x1a00003"}, TDisplayMode::Foreign, 1, 0x1a00003, false, false},
+      {{"--window-id=1", "--window-id=2"}, TDisplayMode::Foreign, 1, 2, false, false},
+      {{"--root"}, TDisplayMode::Foreign, 1, 0, false, false},
+      {{"-root", "--sound"}, TDisplayMode::Foreign, 1, 0, false, false},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -46,6 +52,9 @@ TEST(OrbOptions, EachFormGivesItsMode) {
     EXPECT_EQ(o->Display.WindowId, c.Id);
     EXPECT_EQ(o->Help, c.Help);
     EXPECT_EQ(o->Version, c.Version);
+    EXPECT_EQ(o->Display.Root, joined.find("root") != std::string::npos);
+    EXPECT_EQ(o->Hosted(), c.Mode == TDisplayMode::Foreign);
+    EXPECT_EQ(o->Sound, joined.find("--sound") != std::string::npos);
   }
 }
 
@@ -70,6 +79,12 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--window-id", "0x100000000"}, "not \"0x100000000\""},
       {{"--scale", "2", "--fullscreen"}, "--fullscreen cannot be combined"},
       {{"--fullscreen", "--window-id=5"}, "--window-id cannot be combined"},
+      {{"--root", "--scale", "2"}, "--scale cannot be combined"},
+      {{"--root", "--window-id", "5"}, "--window-id cannot be combined with another window"},
+      {{"-window-id", "5", "-root"}, "-root cannot be combined with another window"},
+      {{"--root=1"}, "--root takes no value"},
+      {{"--sound=on"}, "--sound takes no value"},
+      {{"-window-id"}, "-window-id needs a value"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -95,6 +110,10 @@ TEST(OrbOptions, TheScreenSaversWindowIsTakenOnlyWithoutAMode) {
       {{"--scale", "2"}, "0x400007", true, TDisplayMode::Scaled, 0},
       {{"--window-id", "9"}, "0x400007", true, TDisplayMode::Foreign, 9},
       {{}, "window", false, TDisplayMode::Window, 0},
+      // xscreensaver runs its hacks with --root and the variable set.
+      {{"--root"}, "0x400007", true, TDisplayMode::Foreign, 0x400007},
+      {{"--root"}, nullptr, true, TDisplayMode::Foreign, 0},
+      {{"--root"}, "window", false, TDisplayMode::Foreign, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Variable ? c.Variable : "(unset)");
@@ -104,6 +123,53 @@ TEST(OrbOptions, TheScreenSaversWindowIsTakenOnlyWithoutAMode) {
     EXPECT_EQ(TakeScreensaverWindow(*o, c.Variable, error), c.Ok);
     EXPECT_EQ(o->Display.Mode, c.Mode);
     EXPECT_EQ(o->Display.WindowId, c.Id);
+    if (c.Ok) {
+      EXPECT_EQ(o->Display.Root, c.Mode == TDisplayMode::Foreign && c.Id == 0);
+    }
+  }
+}
+
+// What Windows hands a screen saver, in each of the forms it uses.
+TEST(SaverArgs, EachFormWindowsUsesGivesItsRun) {
+  const struct {
+    std::vector<std::string> Args;
+    TSaverRun Run;
+    unsigned long Window;
+    const char* Said;  // for Bad
+  } cases[] = {
+      {{}, TSaverRun::Configure, 0, nullptr},
+      {{"/s"}, TSaverRun::Show, 0, nullptr},
+      {{"/S"}, TSaverRun::Show, 0, nullptr},
+      {{"-s"}, TSaverRun::Show, 0, nullptr},
+      {{"/p", "1234"}, TSaverRun::Preview, 1234, nullptr},
+      {{"/p:1234"}, TSaverRun::Preview, 1234, nullptr},
+      {{"/P", "0x4d2"}, TSaverRun::Preview, 1234, nullptr},
+      {{"/c"}, TSaverRun::Configure, 0, nullptr},
+      {{"/c:5678"}, TSaverRun::Configure, 5678, nullptr},
+      {{"/c", "5678"}, TSaverRun::Configure, 5678, nullptr},
+      {{"/p"}, TSaverRun::Bad, 0, "/p needs the handle"},
+      {{"/p", "window"}, TSaverRun::Bad, 0, "/p takes a window handle, not \"window\""},
+      {{"/p:"}, TSaverRun::Bad, 0, "not \"\""},
+      {{"/s:12"}, TSaverRun::Bad, 0, "/s takes no window"},
+      {{"/s", "12"}, TSaverRun::Bad, 0, "unknown argument \"12\""},
+      {{"/a"}, TSaverRun::Bad, 0, "unknown argument \"/a\""},
+      {{"/save"}, TSaverRun::Bad, 0, "unknown argument \"/save\""},
+      {{"s"}, TSaverRun::Bad, 0, "unknown argument \"s\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.Args;
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    args.insert(args.begin(), "orb.scr");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const TSaverArgs got = ParseSaverArgs(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(got.Run, c.Run) << got.Error;
+    EXPECT_EQ(got.Window, c.Window);
+    if (c.Said != nullptr) {
+      EXPECT_NE(got.Error.find(c.Said), std::string::npos) << got.Error;
+    }
   }
 }
 
