@@ -29,11 +29,16 @@ class THostWindow {
   virtual bool Wait(int Milliseconds) = 0;
   // Takes in what the system has sent.
   virtual THostNews Fetch() = 0;
-  // Puts Width by Height 0x00RRGGBB words, rows Width apart, at (Left, Top)
-  // of the window, and has them shown.
-  virtual void Put(const std::uint32_t* Pixels, int Width, int Height, int Left, int Top) = 0;
+  // Width by Height 0x00RRGGBB words to draw in, rows Width apart, kept
+  // from put to put; a new size gives new memory, of no particular content.
+  // Null when nothing of that size can be shown.
+  virtual std::uint32_t* Canvas(int Width, int Height) = 0;
+  // Shows the whole canvas at (Left, Top) of the window, all at once.
+  virtual void Put(int Left, int Top) = 0;
   // Paints a rectangle of the window black.
   virtual void Black(int Left, int Top, int Width, int Height) = 0;
+  // How the pictures reach the window, for the tick log.
+  virtual const char* Path() const = 0;
 };
 
 // The window Id (0 with Root: the screen's root, or the virtual root a

@@ -66,8 +66,8 @@ class THostBackend final : public TBackend {
   int formWidth_ = 0, formHeight_ = 0;
   bool attached_ = false;  // between CreateWindow and DestroyWindow
   THostPlacement place_;
-  std::vector<std::uint32_t> area_;  // the picture's area as the window shows it
-  TPixelLoan loan_;                  // after area_: revoked while it is still there
+  std::uint32_t* area_ = nullptr;  // the picture's area as the window shows it: the canvas
+  TPixelLoan loan_;
   TBitmap* picture_ = nullptr;       // the last painted, while the form lives
   TColor background_ = clBtnFace;
   bool surroundDue_ = true;
@@ -78,7 +78,7 @@ class THostBackend final : public TBackend {
 };
 
 THostBackend::~THostBackend() {
-  loan_.Revoke();
+  loan_.Revoke();  // while the canvas is still there
   if (notes_ && log_.On())
     for (const std::string& line : notes_()) log_.Note(line);
   host_.reset();
@@ -97,6 +97,7 @@ void THostBackend::CreateWindow(const TWindowDesc& Desc) {
     formWidth_ = Desc.Width;
     formHeight_ = Desc.Height;
     Place();
+    log_.Note(std::string("lent window drawn ") + host_->Path());
   }
   surroundDue_ = true;
 }
@@ -113,7 +114,9 @@ void THostBackend::DestroyWindow() {
 void THostBackend::Place() {
   loan_.Revoke();
   place_ = PlaceInHost(width_, height_, formWidth_, formHeight_);
-  area_.assign(static_cast<std::size_t>(place_.Width) * place_.Height, clBlack);
+  area_ = place_.Width > 0 ? host_->Canvas(place_.Width, place_.Height) : nullptr;
+  if (area_ != nullptr)
+    std::fill_n(area_, static_cast<std::size_t>(place_.Width) * place_.Height, clBlack);
   surroundDue_ = true;
 }
 
@@ -127,12 +130,12 @@ void THostBackend::PaintWindow(TBitmap* Picture, TColor Background) {
 // A magnified picture of the form's size moves into the area and is drawn
 // there from then on; a shrunk one, or another picture, is composed.
 void THostBackend::Draw() {
-  if (place_.Width == 0) return;
+  if (area_ == nullptr) return;
   if (place_.Shrink > 1) {
     loan_.Revoke();
-    ComposeShrunk(area_.data(), place_.Width, place_, picture_, background_);
+    ComposeShrunk(area_, place_.Width, place_, picture_, background_);
   } else {
-    PaintScaled(loan_, area_.data(), place_.Width, place_.Height, place_.Width, picture_,
+    PaintScaled(loan_, area_, place_.Width, place_.Height, place_.Width, picture_,
                 background_, formWidth_, formHeight_, TPlacement{place_.At.Scale, 0, 0},
                 clBlack);
   }
@@ -140,9 +143,9 @@ void THostBackend::Draw() {
 }
 
 void THostBackend::PutAgain() {
-  if (place_.Width == 0) return;
+  if (area_ == nullptr) return;
   if (surroundDue_) PaintSurround();
-  host_->Put(area_.data(), place_.Width, place_.Height, place_.Left, place_.Top);
+  host_->Put(place_.Left, place_.Top);
 }
 
 void THostBackend::PaintSurround() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "platform/vcl/HostWindow.h"
 
@@ -27,13 +28,23 @@ class TGdiHost final : public THostWindow {
     return IsWindow(hwnd_) == FALSE;
   }
   THostNews Fetch() override;
-  void Put(const std::uint32_t* Pixels, int Width, int Height, int Left, int Top) override;
+  std::uint32_t* Canvas(int Width, int Height) override {
+    if (Width <= 0 || Height <= 0) return nullptr;
+    canvasWidth_ = Width;
+    canvasHeight_ = Height;
+    canvas_.resize(static_cast<std::size_t>(Width) * Height);
+    return canvas_.data();
+  }
+  void Put(int Left, int Top) override;
   void Black(int Left, int Top, int Width, int Height) override;
+  const char* Path() const override { return "by SetDIBitsToDevice"; }
 
  private:
   HWND hwnd_;
   unsigned long id_;
   int w_, h_;
+  std::vector<std::uint32_t> canvas_;
+  int canvasWidth_ = 0, canvasHeight_ = 0;
   std::chrono::steady_clock::time_point put_{};
 };
 
@@ -52,8 +63,10 @@ THostNews TGdiHost::Fetch() {
   return news;
 }
 
-void TGdiHost::Put(const std::uint32_t* Pixels, int Width, int Height, int Left, int Top) {
+void TGdiHost::Put(int Left, int Top) {
+  if (canvas_.empty()) return;
   put_ = std::chrono::steady_clock::now();
+  const int Width = canvasWidth_, Height = canvasHeight_;
   HDC dc = GetDC(hwnd_);
   if (dc == nullptr) return;
   // 32 bits a pixel, rows top-down: the words' own layout.
@@ -65,7 +78,7 @@ void TGdiHost::Put(const std::uint32_t* Pixels, int Width, int Height, int Left,
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   SetDIBitsToDevice(dc, Left, Top, static_cast<DWORD>(Width), static_cast<DWORD>(Height), 0, 0,
-                    0, static_cast<UINT>(Height), Pixels, &info, DIB_RGB_COLORS);
+                    0, static_cast<UINT>(Height), canvas_.data(), &info, DIB_RGB_COLORS);
   ReleaseDC(hwnd_, dc);
 }
 

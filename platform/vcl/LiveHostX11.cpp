@@ -1,8 +1,8 @@
 // A window another X client lent the show (a screen saver's, its preview
 // box, the root): the show asks for its size, its visual and to be told of
 // its changes and its end, and puts pixels into it with plain Xlib calls,
-// on a connection of its own. No toolkit comes near it, so nothing can map,
-// unmap, resize, restack or reparent it.
+// on a connection of its own (X11Presenter.h). No toolkit comes near it, so
+// nothing can map, unmap, resize, restack or reparent it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,11 +83,17 @@ class TX11Host final : public THostWindow {
   int Height() const override { return h_; }
   bool Wait(int Milliseconds) override;
   THostNews Fetch() override;
-  void Put(const std::uint32_t* Pixels, int Width, int Height, int Left, int Top) override {
-    if (!gHost.Gone) presenter_.Put(Pixels, Width, Height, Left, Top);
+  std::uint32_t* Canvas(int Width, int Height) override {
+    return presenter_.Canvas(Width, Height);
+  }
+  void Put(int Left, int Top) override {
+    if (!gHost.Gone) presenter_.Put(Left, Top);
   }
   void Black(int Left, int Top, int Width, int Height) override {
     if (!gHost.Gone) presenter_.Black(Left, Top, Width, Height);
+  }
+  const char* Path() const override {
+    return presenter_.Shared() ? "through shared memory (MIT-SHM)" : "by XPutImage into a pixmap";
   }
 
  private:
