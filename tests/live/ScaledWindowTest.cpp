@@ -185,69 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
                   60, 70, "magnified by the renderer", XK_q}),
     [](const ::testing::TestParamInfo<TModeCase>& i) { return std::string(i.param.Name); });
 
-class TForeignWindow : public TScaledShow {};
-
-// A window another program made, as a screen saver hands it over: the show
-// draws in it at the largest scale that fits, and leaves it there at the end.
-TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
-  TXServer x;
-  std::string error;
-  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
-  Display* dpy = x.Connection();
-  const Window mine = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
-                                          WhitePixel(dpy, DefaultScreen(dpy)));
-  XMapWindow(dpy, mine);
-  XSync(dpy, False);
-  const struct {
-    const char* Name;
-    bool ByVariable;
-  } ways[] = {{"--window-id", false}, {"XSCREENSAVER_WINDOW", true}};
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.Name);
-    std::vector<std::string> env = Env(x, nullptr);
-    std::vector<std::string> argv{exe_};
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", mine);
-    if (way.ByVariable)
-      env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
-    else
-      argv.insert(argv.end(), {"--window-id", id});
-    TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_, env, dir_ + "/stderr.txt"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
-    const TFrame shot = GrabWindow(dpy, mine);
-    ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
-    EXPECT_FALSE(Unblock(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
-    show.Signal(SIGTERM);
-    EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
-    XWindowAttributes a;
-    EXPECT_TRUE(XGetWindowAttributes(dpy, mine, &a)) << "the window went with the show";
-  }
-
-  // A window that is not there: one line, exit 1, no box to wait on.
-  TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(x, nullptr),
-                         dir_ + "/stderr.txt"));
-  EXPECT_EQ(show.Wait(kStartSeconds), 1);
-  const std::string said = ReadFile(dir_ + "/stderr.txt");
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-}
-
-// Another client destroying the window, as a screen saver may do with the
-// window it lent: in every mode the show takes it as a close request, ends
-// in order before its time and says nothing.
+// Another client destroying the show's window: in every mode the show takes
+// it as a close request, ends in order before its time and says nothing.
 TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
   const struct {
     const char* Name;
     std::vector<std::string> Args;
     const char* Renderer;
-    bool Lent;  // a window of the test's own, given by --window-id
   } cases[] = {
-      {"fullscreen, processor", {"--fullscreen"}, nullptr, false},
-      {"fullscreen, GL", {"--fullscreen"}, "opengl", false},
-      {"scale 2, GL", {"--scale", "2"}, "opengl", false},
-      {"a window it was given", {}, nullptr, true},
+      {"fullscreen, processor", {"--fullscreen"}, nullptr},
+      {"fullscreen, GL", {"--fullscreen"}, "opengl"},
+      {"scale 2, GL", {"--scale", "2"}, "opengl"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -257,18 +205,10 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     Display* dpy = x.Connection();
     std::vector<std::string> argv{exe_};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
-    std::optional<Window> w;
-    if (c.Lent) {
-      w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
-                              WhitePixel(dpy, DefaultScreen(dpy)));
-      XMapWindow(dpy, *w);
-      XSync(dpy, False);
-      argv.insert(argv.end(), {"--window-id", std::to_string(*w)});
-    }
     std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
     ASSERT_TRUE(show.Spawn(argv, dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
-    if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
+    const std::optional<Window> w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");

@@ -47,7 +47,8 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 bool TXServer::Installed() { return FindOnPath("Xvfb"); }
 
-bool TXServer::Start(int Width, int Height, std::string& Error) {
+bool TXServer::Start(int Width, int Height, std::string& Error,
+                     const std::vector<std::string>& Options) {
   XSetErrorHandler(IgnoreXErrors);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -55,14 +56,19 @@ bool TXServer::Start(int Width, int Height, std::string& Error) {
     return false;
   }
   const std::string screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", screen,
+                                "-nolisten", "tcp", "-noreset"};
+  args.insert(args.end(), Options.begin(), Options.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], 3);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);

@@ -14,8 +14,10 @@
 class TXServer {
  public:
   static bool Installed();
-  // Starts the server and connects to it; on failure Error says why.
-  bool Start(int Width, int Height, std::string& Error);
+  // Starts the server, with Xvfb's Options beside the screen's, and connects
+  // to it; on failure Error says why.
+  bool Start(int Width, int Height, std::string& Error,
+             const std::vector<std::string>& Options = {});
   ~TXServer();
 
   // Ends the server at once, as a crash would; our own connection goes
