@@ -1,5 +1,5 @@
-// The zip as a Windows user gets it: the two programs, the data and a
-// README, nothing else; unpacked anywhere, its capture tool finds the data
+// The zip as a Windows user gets it: the two programs, the screen saver,
+// the data and a README, nothing else; unpacked anywhere, its capture tool finds the data
 // beside itself, needs no DLL beyond the system's, and records the very
 // sound the build's own does.
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST_F(WindowsZip, HoldsWhatItShouldAndItsCaptureRecordsTheBuildsSound) {
   for (const auto& e : fs::directory_iterator(unpacked))
     names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"orb.exe", "orb-capture.exe", "orbtune.xm", kEndPictureFile,
-                                          "README.txt"}));
+                                          "README.txt", "orb.scr"}));
   for (const char* file : {"orbtune.xm", kEndPictureFile})
     EXPECT_TRUE(ReadFile(unpacked + "/" + file) == ReadFile(Need("ORB_DATA") + "/" + file))
         << file << " is not the build's";
