@@ -41,8 +41,9 @@ struct TLiveDisplay {
   // root window (or the virtual root a window manager names) instead.
   unsigned long WindowId = 0;
   bool Root = false;
-  // A screen saver's own window: a key, a click or a move of the pointer
-  // by more than a few pixels ends the program, as a request to end it.
+  // A screen saver's own window: a key, a click, a move of the pointer by
+  // more than a few pixels or the focus lost ends the program, as a request
+  // to end it.
   bool EndOnInput = false;
   // The window's icon, IconSize by IconSize 0xAARRGGBB words, rows top-down;
   // none when empty.

@@ -81,6 +81,7 @@ class TLiveBackend final : public TBackend {
   // EndOnInput: where the pointer was first seen, in window pixels.
   bool pointerSeen_ = false;
   int pointerX_ = 0, pointerY_ = 0;
+  bool focusSeen_ = false;
   TExitNotes notes_;
   TTickLog log_;
 };
@@ -274,7 +275,9 @@ void TLiveBackend::Repaint(bool SizeChanged) {
 // here.
 TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
   if (display_.EndOnInput && EndsTheSaver(Event)) {
-    if (Event.type == SDL_WINDOWEVENT) ++quitsOfCloses_;
+    // A close request brings SDL's quit event along, which is its own.
+    if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)
+      ++quitsOfCloses_;
     return TWindowEvent::Quit;
   }
   switch (Event.type) {
@@ -313,9 +316,10 @@ TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
   }
 }
 
-// A screen saver's own window ends on any key, click or close request, and
-// on the pointer moved more than a few pixels from where it first was: a
-// hand resting on the mouse makes it jitter.
+// A screen saver's own window ends on any key, click or close request, on
+// the pointer moved more than a few pixels from where it first was (a hand
+// resting on the mouse makes it jitter), and once it has had the focus, on
+// losing it to another window, as Windows' own screen savers do.
 bool TLiveBackend::EndsTheSaver(const SDL_Event& Event) {
   switch (Event.type) {
     case SDL_KEYDOWN:
@@ -323,7 +327,9 @@ bool TLiveBackend::EndsTheSaver(const SDL_Event& Event) {
     case SDL_MOUSEWHEEL:
       return true;
     case SDL_WINDOWEVENT:
-      return Event.window.event == SDL_WINDOWEVENT_CLOSE;
+      if (Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusSeen_ = true;
+      return Event.window.event == SDL_WINDOWEVENT_CLOSE ||
+             (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focusSeen_);
     case SDL_MOUSEMOTION:
       if (!pointerSeen_) {
         pointerSeen_ = true;

@@ -1,6 +1,6 @@
 // The Windows screen saver, orb.scr, as Windows starts it, here under wine
 // on a private Xvfb: /s fills the screen with the show, pays no heed to a
-// pointer's jitter and ends on a key or a real move; /p draws the show
+// pointer's jitter and ends on a key, a real move or the focus lost; /p draws the show
 // shrunk into the preview box it is given and ends when the box goes,
 // leaving the box as it was; /c, or nothing, is a note that there is
 // nothing to set.
@@ -101,13 +101,26 @@ class WineSaver : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(WineSaver, FullScreenItEndsOnAKeyOrARealMoveButNotOnJitter) {
+TEST_F(WineSaver, FullScreenItEndsOnAKeyAMoveOrTheFocusLostButNotOnJitter) {
   const struct {
     const char* Name;
     std::function<void(Display*, Window)> End;
   } ends[] = {
       {"a key", [](Display* Dpy, Window W) { PressKey(Dpy, W, XK_space); }},
       {"a real move", [](Display* Dpy, Window) { MovePointer(Dpy, 560, 450); }},
+      {"another window taking the focus",
+       [](Display* Dpy, Window W) {
+         XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+         XSync(Dpy, False);
+         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+         const Window other = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 50, 50, 0,
+                                                  0, 0);
+         XMapRaised(Dpy, other);
+         XSync(Dpy, False);
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         XSetInputFocus(Dpy, other, RevertToParent, CurrentTime);
+         XSync(Dpy, False);
+       }},
   };
   for (const auto& end : ends) {
     SCOPED_TRACE(end.Name);
