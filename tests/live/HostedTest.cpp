@@ -56,10 +56,12 @@ TFrame Shrunk(const TFrame& Frame, int Shrink) {
 }
 
 // The pictures the capture tool records from Dir, keyed by their digest,
-// shrunk by Shrink: each the tick it belongs to (the closing picture the
-// last); the form's bare background, before the first tick, is tick 0.
-std::map<std::size_t, int> CapturedTicks(const std::string& Dir, int Shrink) {
-  std::map<std::size_t, int> ticks;
+// shrunk by each of Shrinks (1: whole): each the tick it belongs to (the
+// closing picture the last); the form's bare background, before the first
+// tick, is tick 0.
+using TTicks = std::map<std::size_t, int>;
+std::vector<TTicks> CapturedTicks(const std::string& Dir, const std::vector<int>& Shrinks) {
+  std::vector<TTicks> ticks(Shrinks.size());
   const std::string raw = Dir + "/frames.rgb";
   TChild capture;
   if (!capture.Spawn({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}, Dir, {},
@@ -68,11 +70,14 @@ std::map<std::size_t, int> CapturedTicks(const std::string& Dir, int Shrink) {
     return ticks;
   const std::string bytes = ReadFile(raw);
   const std::size_t size = std::size_t{kWidth} * kHeight * 3;
-  int tick = 0;
-  ticks[Digest(Shrunk(TFrame(size, 240), Shrink))] = tick++;
-  for (std::size_t at = 0; at + size <= bytes.size(); at += size)
-    ticks.emplace(Digest(Shrunk(TFrame(bytes.begin() + at, bytes.begin() + at + size), Shrink)),
-                  tick++);
+  for (std::size_t k = 0; k < Shrinks.size(); ++k) {
+    int tick = 0;
+    ticks[k][Digest(Shrunk(TFrame(size, 240), Shrinks[k]))] = tick++;
+    for (std::size_t at = 0; at + size <= bytes.size(); at += size)
+      ticks[k].emplace(
+          Digest(Shrunk(TFrame(bytes.begin() + at, bytes.begin() + at + size), Shrinks[k])),
+          tick++);
+  }
   fs::remove(raw);
   return ticks;
 }
@@ -194,7 +199,7 @@ class THostedShow : public ::testing::Test {
 TEST_F(THostedShow, StartsAgainFromItsFirstFrameAtTheEndSilentAndLeavesTheWindowAsItWas) {
   StartX(1024, 768);
   if (HasFatalFailure()) return;
-  const std::map<std::size_t, int> ticks = CapturedTicks(dir_, 1);
+  const TTicks ticks = CapturedTicks(dir_, {1})[0];
   ASSERT_GT(ticks.size(), 1000u) << ReadFile(dir_ + "/capture.txt");
   const int closingTick = std::max_element(ticks.begin(), ticks.end(), [](auto& a, auto& b) {
                             return a.second < b.second;
@@ -318,8 +323,8 @@ TEST_F(THostedShow, DrawsInTheWindowNamedAnyWayAndEndsAtOnceOnEveryStopSignal) {
 TEST_F(THostedShow, ShowsTheWholePictureAtAnySizeFollowsTheWindowAndEndsWithIt) {
   StartX(1400, 1100);  // a window is pictured only where it lies on the screen
   if (HasFatalFailure()) return;
-  const std::map<std::size_t, int> shrunk = CapturedTicks(dir_, 2);
-  const std::map<std::size_t, int> whole = CapturedTicks(dir_, 1);
+  const std::vector<TTicks> captured = CapturedTicks(dir_, {1, 2});
+  const TTicks &whole = captured[0], &shrunk = captured[1];
   ASSERT_GT(shrunk.size(), 1000u) << ReadFile(dir_ + "/capture.txt");
   const Window host = MakeHost(10, 10, 320, 240);
   TChild show;
@@ -337,7 +342,7 @@ TEST_F(THostedShow, ShowsTheWholePictureAtAnySizeFollowsTheWindowAndEndsWithIt) 
     SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H));
     XResizeWindow(dpy_, host, s.W, s.H);
     XSync(dpy_, False);
-    const std::map<std::size_t, int>& known = s.Shrink > 1 ? shrunk : whole;
+    const TTicks& known = s.Shrink > 1 ? shrunk : whole;
     const int areaW = kWidth * s.Scale / s.Shrink, areaH = kHeight * s.Scale / s.Shrink;
     int frames = 0;
     EXPECT_TRUE(WaitForPicture(host, kStartSeconds, [&](const TFrame& shot) {
