@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/vcl/LiveDriver.h"
 #include "platform/vcl/LiveHost.h"
 #include "platform/vcl/LiveReport.h"
+#include "platform/vcl/LiveSaverInput.h"
 #include "platform/vcl/LiveScaled.h"
 #include "platform/vcl/LiveSchedule.h"
 #include "platform/vcl/LiveX11.h"
@@ -28,8 +28,6 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 
 using TClock = std::chrono::steady_clock;
-// How far the pointer may wander before a screen saver takes it as moved.
-constexpr int kPointerJitter = 4;
 
 // A window's origin on one axis when centred on the screen: the quotient
 // with its fraction dropped, never left of or above the screen's edge.
@@ -62,7 +60,6 @@ class TLiveBackend final : public TBackend {
   void SetIcon();
   void Repaint(bool SizeChanged);
   TWindowEvent Translate(const SDL_Event& Event);
-  bool EndsTheSaver(const SDL_Event& Event);
   void ForgetADestroyedWindow();
   void WriteExitNotes();
 
@@ -78,10 +75,7 @@ class TLiveBackend final : public TBackend {
   int quitsOfCloses_ = 0;
   bool queueEmpty_ = false;  // since the last fetch of the display's events
   bool toldDestroyed_ = false;  // the window's end, taken as a close request
-  // EndOnInput: where the pointer was first seen, in window pixels.
-  bool pointerSeen_ = false;
-  int pointerX_ = 0, pointerY_ = 0;
-  bool focusSeen_ = false;
+  TSaverInput saverInput_;  // what ends it, with EndOnInput
   TExitNotes notes_;
   TTickLog log_;
 };
@@ -274,7 +268,7 @@ void TLiveBackend::Repaint(bool SizeChanged) {
 // What SDL's events mean to the application; an exposure is dealt with
 // here.
 TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
-  if (display_.EndOnInput && EndsTheSaver(Event)) {
+  if (display_.EndOnInput && saverInput_.Ends(Event)) {
     // A close request brings SDL's quit event along, which is its own.
     if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)
       ++quitsOfCloses_;
@@ -313,34 +307,6 @@ TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
       return TWindowEvent::Other;
     default:
       return TWindowEvent::Other;
-  }
-}
-
-// A screen saver's own window ends on any key, click or close request, on
-// the pointer moved more than a few pixels from where it first was (a hand
-// resting on the mouse makes it jitter), and once it has had the focus, on
-// losing it to another window, as Windows' own screen savers do.
-bool TLiveBackend::EndsTheSaver(const SDL_Event& Event) {
-  switch (Event.type) {
-    case SDL_KEYDOWN:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEWHEEL:
-      return true;
-    case SDL_WINDOWEVENT:
-      if (Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusSeen_ = true;
-      return Event.window.event == SDL_WINDOWEVENT_CLOSE ||
-             (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focusSeen_);
-    case SDL_MOUSEMOTION:
-      if (!pointerSeen_) {
-        pointerSeen_ = true;
-        pointerX_ = Event.motion.x;
-        pointerY_ = Event.motion.y;
-        return false;
-      }
-      return std::abs(Event.motion.x - pointerX_) > kPointerJitter ||
-             std::abs(Event.motion.y - pointerY_) > kPointerJitter;
-    default:
-      return false;
   }
 }
 
