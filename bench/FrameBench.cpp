@@ -245,7 +245,8 @@ void RegisterAll(std::vector<TRatioRow>& rows) {
   rows.push_back({"blends and EaseTint", "blends and EaseTint", At("tick", kPassPoint),
                   "tick@450", 0});
   rows.push_back({"BuildTrail", "BuildTrail", "floor/BuildTrail", "memory floor", 0});
-  rows.push_back({"CopyRows", "CopyRows", "floor/CopyRows", "memory floor", 0});
+  // The show's copy of the whole trail hands the block over: next to nothing.
+  rows.push_back({"CopyRows (handed over)", "CopyRows", "floor/CopyRows", "memory floor", 0});
   rows.push_back({"trail pair", "trail pair", "floor/trail pair writes", "memset of its writes", 3});
   rows.push_back({"DrawAt", "DrawAt", "floor/DrawAt", "memory floor", 0});
   rows.push_back({"DrawAt", "DrawAt", "SDL_BlitSurface", "SDL_BlitSurface", 0.75});

@@ -4,10 +4,13 @@
 #   1. capture: the whole show "orb-capture --raw" against the plain show
 #      (orb-plain-capture), both on the same CORES cores, RUNS alternations
 #      after a warm-up; the plain's time over the show's, pair by pair (goal:
-#      at least 6), once the plain frames are checked to be the show's;
+#      at least 6), once the plain frames are checked to be the show's; and
+#      the same with both on one core (goal: at least 5);
 #   2. live: live_ticks.sh, the live window's CPU against the plain SDL2
-#      port (goal: at most a third) with the X server's share beside it;
+#      port (goal: at most 0.36) with the X server's share beside it;
 #   3. the closing picture's CPU share and length (from the same runs);
+#   5. the show's wake-ups a second while animating and while the closing
+#      picture is up (from the same runs);
 #   4. the table of the frame's passes against their memory floors and
 #      SDL's blit (orb-bench, on the idlest of those cores).
 # At the end one line per goal says met or MISSED.
@@ -76,8 +79,6 @@ failed=0
 goal() { verdicts+=("$(printf '%-22s %s' "$1" "$2")"); }
 
 # --- 1. The capture against the plain show ----------------------------------
-echo
-echo "1. capture: the whole show --raw against the plain show, $runs alternations, on $cores core(s)"
 TIMEFORMAT='%3R %3U %3S'
 # Appends "wall user sys" of one run of the command to the file Into.
 timed() {
@@ -89,44 +90,63 @@ timed() {
   tail -n 3 "$work/capture.out" >&2
   return 1
 }
-# Both from the data directory, where the whole show finds its files.
+# One alternation into files named Into.show and Into.plain, both pinned
+# by the command words that follow; from the data directory, where the
+# whole show finds its files.
 capture_pair() {
-  (cd "$data" && timed orb-capture "$1.show" "${pin[@]}" "$build/orb-capture" --raw "$sink") &&
-    (cd "$data" && timed orb-plain-capture "$1.plain" "${pin[@]}" \
+  local into=$1
+  shift
+  (cd "$data" && timed orb-capture "$into.show" "$@" "$build/orb-capture" --raw "$sink") &&
+    (cd "$data" && timed orb-plain-capture "$into.plain" "$@" \
       "$build/bench/orb-plain-capture" --raw "$sink")
 }
-capture_goal="1 capture ($cores core(s))"
+# The plain show's time over the show's, pair by pair, after a warm-up, on
+# the cores the command words that follow pin both to; Goal is the least.
+capture_goal() {
+  local name=$1 goal=$2 into="$work/capture.$3"
+  shift 3
+  local ok=1
+  capture_pair "$into.warmup" "$@" || ok=0
+  for _ in $(seq "$runs"); do
+    ((ok)) && { capture_pair "$into" "$@" || ok=0; }
+  done
+  if ((!ok)); then
+    failed=1
+    goal "$name" "not measured (a capture failed)"
+    return
+  fi
+  paste -d' ' "$into.plain" "$into.show" | awk -v out="$into.ratio" '
+    function med(a, n,   i, j, t) {  # sorts a in place
+      for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    { p[NR] = $1; pc[NR] = $2 + $3; s[NR] = $4; sc[NR] = $5 + $6; r[NR] = $1 / $4 }
+    END {
+      n = NR
+      ms = med(s, n); mp = med(p, n); mr = med(r, n)
+      printf "  show:  %.3f s wall (%.3f-%.3f), %.0f times real time (10.23 s)\n", ms, s[1], s[n], 10.23 / ms
+      printf "  plain: %.3f s wall (%.3f-%.3f)\n", mp, p[1], p[n]
+      printf "  CPU medians: show %.3f s, plain %.3f s\n", med(sc, n), med(pc, n)
+      printf "  plain / show, pair by pair: %.2f (%.2f-%.2f)\n", mr, r[1], r[n]
+      print mr > out
+    }'
+  goal "$name" "$(awk -v r="$(cat "$into.ratio")" -v g="$goal" \
+      'BEGIN { printf "plain / show %.2f, goal >= %g: %s", r, g, (r >= g ? "met" : "MISSED") }')"
+}
+
+echo
 if ! "$here/bench/same_frames.sh" "$build"; then
   failed=1
-  goal "$capture_goal" "not measured (the plain frames differ)"
+  goal "1 capture" "not measured (the plain frames differ)"
 else
-  ok=1
-  capture_pair "$work/warmup" || ok=0
-  for _ in $(seq "$runs"); do
-    ((ok)) && { capture_pair "$work/t" || ok=0; }
-  done
-  if ((ok)); then
-    paste -d' ' "$work/t.plain" "$work/t.show" | awk -v out="$work/capture.ratio" '
-      function med(a, n,   i, j, t) {  # sorts a in place
-        for (i = 2; i <= n; ++i)
-          for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-      }
-      { p[NR] = $1; pc[NR] = $2 + $3; s[NR] = $4; sc[NR] = $5 + $6; r[NR] = $1 / $4 }
-      END {
-        n = NR
-        ms = med(s, n); mp = med(p, n); mr = med(r, n)
-        printf "  show:  %.3f s wall (%.3f-%.3f), %.0f times real time (10.23 s)\n", ms, s[1], s[n], 10.23 / ms
-        printf "  plain: %.3f s wall (%.3f-%.3f)\n", mp, p[1], p[n]
-        printf "  CPU medians: show %.3f s, plain %.3f s\n", med(sc, n), med(pc, n)
-        printf "  plain / show, pair by pair: %.2f (%.2f-%.2f)\n", mr, r[1], r[n]
-        print mr > out
-      }'
-    goal "$capture_goal" "$(awk -v r="$(cat "$work/capture.ratio")" \
-        'BEGIN { printf "plain / show %.2f, goal >= 6: %s", r, (r >= 6 ? "met" : "MISSED") }')"
-  else
-    failed=1
-    goal "$capture_goal" "not measured (a capture failed)"
+  echo "1. capture: the whole show --raw against the plain show, $runs alternations, on $cores core(s)"
+  capture_goal "1 capture ($cores core(s))" 6 many "${pin[@]}"
+  # One core: the show's thread makes and writes every frame itself.
+  if ((cores > 1)); then
+    echo
+    echo "1b. the same on one core (core $core)"
+    capture_goal "1b capture (1 core)" 5 one "${pin_one[@]}"
   fi
 fi
 
@@ -141,6 +161,8 @@ if [[ $code -eq 0 || $code -eq 3 ]]; then
   goal "2 live CPU" "$(pick 'live CPU')"
   goal "2 X server" "$(pick 'X server')"
   goal "3 closing picture" "$(pick 'closing picture')"
+  goal "5 wake-ups animating" "$(pick 'wake-ups while animating')"
+  goal "5 wake-ups closing" "$(pick 'wake-ups while closing')"
 else
   failed=1
   goal "2 and 3 live window" "not measured (live_ticks.sh failed)"

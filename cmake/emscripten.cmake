@@ -19,8 +19,7 @@ if(NOT IS_DIRECTORY "${ORB_CROSS_PREFIX}")
   message(FATAL_ERROR "ORB_CROSS_PREFIX='${ORB_CROSS_PREFIX}' is no directory; "
                       "pass -DORB_CROSS_PREFIX=\"$(scripts/cross-deps.sh web)\"")
 endif()
-# First: the emscripten sysroot has an SDL2 CMake package of its own, which
-# asks for emscripten's SDL port (a download, refused by the frozen cache).
+# The cross-built libraries before whatever the emscripten sysroot holds.
 list(PREPEND CMAKE_FIND_ROOT_PATH "${ORB_CROSS_PREFIX}")
 
 # emcmake leaves pkg-config's search path alone, and so would this file:
@@ -41,9 +40,5 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_C_LINKER_LAUNCHER})
 # libopenmpt reports errors by throwing, and emscripten catches nothing
 # unless both the code with the try and the link are built for it.
 set(CMAKE_CXX_FLAGS_INIT -fexceptions)
-# Debian's emcc crashes in its HTML minifier. SDL2's audio calls these two
-# JavaScript helpers by name, so the linker never sees that they are used;
-# they are named in a file since a "$" on the command line does not survive
-# Ninja and the shells.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fexceptions -sMINIFY_HTML=0 -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/emscripten-sdl2-funcs.json")
+# Debian's emcc crashes in its HTML minifier.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sMINIFY_HTML=0")

@@ -25,11 +25,6 @@ constexpr std::array<std::uint16_t, kFrameWidth> kSourceColumn = [] {
 // the same rows, so each row is made once and stored three times.
 constexpr int kBandRows = kFrameHeight / 3;
 
-// Across, the three column bands start here and hold 214, 213 and 213
-// columns: band 0 takes the source columns 3i, band 1 the columns 3i + 2,
-// band 2 the columns 3i + 1.
-constexpr int kBand1Start = 214;
-constexpr int kBand2Start = 427;
 static_assert(kFrameWidth == 640 && kFrameHeight == 480,
               "the row kernels are laid out for 640-byte rows");
 
@@ -44,6 +39,12 @@ void ResamplePlain(const std::uint8_t* src, std::uint8_t* d0, std::uint8_t* d1,
 }
 
 #ifdef ORB_TRAIL_X86
+// Across, the three column bands start here and hold 214, 213 and 213
+// columns: band 0 takes the source columns 3i, band 1 the columns 3i + 2,
+// band 2 the columns 3i + 1.
+constexpr int kBand1Start = 214;
+constexpr int kBand2Start = 427;
+
 // Byte-shuffle masks that gather every third byte of a 48-byte window
 // (three 16-byte loads) starting at byte Phase; 0x80 marks a lane that the
 // load does not supply.
@@ -222,6 +223,17 @@ void CopyRows(const TFastDIB& Source, TFastDIB& Dest, std::int32_t SourceX,
               std::int32_t SourceY, std::int32_t DestX, std::int32_t DestY,
               std::int32_t Width, std::int32_t Height) {
   if (Width <= 0 || Height <= 0) return;
+  // The trail's scratch, copied out whole, has nothing left to give: its
+  // block moves into the destination, which is 307,200 bytes not copied a
+  // tick, and the block the destination held becomes the next scratch.
+  const bool whole = SourceX == 0 && SourceY == 0 && DestX == 0 && DestY == 0 &&
+                     Width == Source.Width && Height == Source.Height;
+  const bool sameSize = Source.Width == Dest.Width && Source.Height == Dest.Height &&
+                        Source.Stride == Dest.Stride && Source.BitCount == Dest.BitCount;
+  if (&Source == TrailDIB && &Dest != TrailDIB && whole && sameSize) {
+    TrailDIB->SwapPixels(Dest);
+    return;
+  }
   for (std::int32_t i = 0; i < Height; ++i)
     std::memmove(Dest.Rows[DestY + i] + DestX, Source.Rows[SourceY + i] + SourceX,
                  static_cast<std::size_t>(Width));

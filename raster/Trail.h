@@ -9,7 +9,10 @@
 void BuildTrail();
 
 // Copies a Width by Height block between two buffers; nothing for a width
-// or height of 0 or less. No bounds checks.
+// or height of 0 or less. No bounds checks. The whole of TrailDIB into a
+// buffer of its size is handed over instead of copied: the two swap their
+// pixel blocks (each keeps its colour table), since BuildTrail writes every
+// pixel of TrailDIB again before anything reads it.
 void CopyRows(const TFastDIB& Source, TFastDIB& Dest, std::int32_t SourceX,
               std::int32_t SourceY, std::int32_t DestX, std::int32_t DestY,
               std::int32_t Width, std::int32_t Height);

@@ -9,7 +9,8 @@
 #     source packages, cached by version outside the build tree
 #     (scripts/cross-deps.sh), so that a second run only checks them;
 #   - builds the project, whose data files its own .exe tools make under
-#     wine, and build-windows/orb-<version>-windows-x64.zip.
+#     wine, and build-windows/orb-<version>-windows-x64.zip;
+#   - sets the prefix of the window's tests to a desktop scaled to 150%.
 # scripts/test-windows.sh runs the tests.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,5 +55,10 @@ trap 'kill "$makingLive" 2>/dev/null || true; "$wine" "$build/wine" --stop-serve
 cmake --build "$build" --parallel "$(nproc)"
 wait "$makingLive"
 "$wine" "$build/wine" --stop-server || true
+# The show's window is tested on a desktop scaled to 150%, as many laptops
+# are set: 144 dots an inch, where Windows reads them.
+"$wine" "$build/wine-live" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+  >/dev/null
+"$wine" "$build/wine-live" --stop-server || true
 trap - EXIT
 ls "$build"/orb-*-windows-x64.zip

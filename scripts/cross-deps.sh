@@ -4,7 +4,7 @@
 # target's prefix as the only line on stdout:
 #
 #   prefix=$(scripts/cross-deps.sh windows)     # SDL2, libopenmpt, googletest, libxmp
-#   prefix=$(scripts/cross-deps.sh web)         # SDL2, libopenmpt
+#   prefix=$(scripts/cross-deps.sh web)         # libopenmpt (the page sounds through Web Audio)
 #
 # Installs what is missing first (with sudo when not root). The cache lives
 # outside any build tree, so a second run only checks versions:
@@ -34,7 +34,7 @@ if [[ $target == windows ]]; then
   opt=-O2
 else
   tools=(emscripten chromium)
-  sources=(libsdl2 libopenmpt)
+  sources=(libopenmpt)
   # Small before fast: libopenmpt is most of what the page downloads, and
   # none of it has a switch for one format. Bitcode (-flto) lets the page's
   # link optimise across the libraries and drop what the show never calls.
@@ -142,7 +142,7 @@ build_libsdl2() {
   # Built with CMake so that its CMake package is installed: sdl2.pc would
   # drag SDL2main and -mwindows into every Windows program. The optimisation
   # goes to the library alone: in CFLAGS it would reach each of its hundreds
-  # of configure checks, and an optimised emcc link takes three times as long.
+  # of configure checks.
   CFLAGS= CXXFLAGS= "${cmake[@]}" -S . -B _build "${cmake_flags[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   cmake --build _build --parallel "$jobs"
   DESTDIR=$dest cmake --install _build
@@ -208,7 +208,7 @@ flock 9
 rm -rf "$home"/.work-*
 
 # The packages build side by side: SDL2's CMake checks run one at a time
-# (about 300 of them, each an emcc link for the web) while the rest compile.
+# (about 300 of them) while the rest compile.
 # Each gets its own process group, so that an interrupted run stops whole
 # builds and not just their shells.
 set -m

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks the web page in headless Chromium against the native capture
-# (tests/web/page_test.py): the frames, the closing picture, the exit code,
-# the sound, the layout and the prompt for sound. Brings the web build up to
-# date first (scripts/build-web.sh) and installs what the check needs, with
-# sudo when not root. Ends with "N passed, N failed".
+# Checks the web page in headless Chromium and Firefox against the native
+# capture (tests/web/page_test.py): the frames, the closing picture, the exit
+# code, the sound, the layout, the prompt for sound and the start without
+# sound output. Brings the web build up to date first (scripts/build-web.sh)
+# and installs what the check needs, with sudo when not root. Ends with
+# "N passed, N failed".
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -11,8 +12,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # without Debian's python3-websocket.
 python=/usr/bin/python3
 chromium=/usr/bin/chromium
+firefox=/usr/bin/firefox-esr
 missing=()
-for pkg in python3-websocket chromium; do
+for pkg in python3-websocket chromium firefox-esr; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 if ((${#missing[@]})); then
@@ -27,5 +29,5 @@ cmake --build "$top/build" --target orb-capture
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$python" "$top/tests/web/page_test.py" --web "$top/build-web" --capture "$top/build/orb-capture" \
-  --chromium "$chromium" --work "$work"
+"$python" "$top/tests/web/page_test.py" --site "$top/build-web/site" --capture "$top/build/orb-capture" \
+  --chromium "$chromium" --firefox "$firefox" --work "$work"

@@ -4,6 +4,7 @@
 #   scripts/wine.sh PREFIX-DIR PROGRAM [ARG...] run PROGRAM in it (making it first)
 #   scripts/wine.sh PREFIX-DIR --start-server   keep its wineserver and services up
 #   scripts/wine.sh PREFIX-DIR --stop-server    end them
+#   scripts/wine.sh PREFIX-DIR --wait-server    wait until they have ended
 # The first form can run in the background while other things build; `wait`
 # for it before the first program runs. Making a prefix needs no X display;
 # programs that open windows need DISPLAY (Xvfb will do).
@@ -47,5 +48,6 @@ case ${1:-} in
   # about 2.5 s on every test for that. Started here, they hold /dev/null.
   --start-server) wineserver -p </dev/null >/dev/null 2>&1; exec wine cmd /c exit </dev/null >/dev/null 2>&1 ;;
   --stop-server) exec wineserver -k ;;
+  --wait-server) exec wineserver -w ;;
 esac
 exec wine "$@"

@@ -14,5 +14,5 @@ struct TLiveShow {
 };
 
 // Opens the display, finds the data and plays; what main returns. What
-// fails is said in one line on standard error.
+// fails is said in one line (or in a box where there is no console).
 int PlayLiveShow(TLiveShow Show);

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "platform/vcl/Live.h"
+#include "shell/CommandLine.h"
 
 struct TOrbOptions {
   bool Help = false;
   bool Version = false;
-  bool ModeGiven = false;  // one of --scale, --fullscreen, --window-id, --root
-  bool Sound = false;      // --sound: music in a window lent by another program too
+  // One of --scale, --fullscreen (or --fit), --window-id, --root.
+  bool ModeGiven = false;
+  bool Sound = false;  // --sound: music in a window lent by another program too
   TLiveDisplay Display;
 
   // Drawing in a window another program lent (a screen saver's hack): the
@@ -18,9 +20,11 @@ struct TOrbOptions {
 };
 
 // Parses argv; on a bad command line returns nothing and sets Error.
-std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& Error);
+std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& Error,
+                                           TSystem System = kThisSystem);
 
-// An X window id, decimal or 0x-hex, as screen savers hand it over.
+// A window's id, decimal or 0x-hex, as screen savers hand it over: an X
+// window's 29 bits, or a Windows handle.
 std::optional<unsigned long> ParseWindowId(const std::string& Text);
 
 // A screen saver names the window its hack draws in with
@@ -29,4 +33,5 @@ std::optional<unsigned long> ParseWindowId(const std::string& Text);
 // set, when Value (may be null) is set but names no window.
 bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string& Error);
 
-extern const char* const kOrbUsage;
+// What --help prints, in the words of System.
+std::string OrbHelp(TSystem System = kThisSystem);

@@ -3,26 +3,27 @@
 // the same in the preview box of the screen saver settings until the box
 // goes (/p); and for its settings (/c, or nothing) a note that there are
 // none.
-#include <cstdio>
-
-#include "platform/vcl/LiveNote.h"
+#include "platform/vcl/TextBox.h"
+#include "platform/vcl/UserText.h"
 #include "shell/LiveShow.h"
 #include "shell/SaverArgs.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened, as for orb itself.
+  TakeStandardStreams();
   const TSaverArgs args = ParseSaverArgs(argc, argv);
   TLiveShow show;
   show.Music = false;
   show.Repeat = true;
   switch (args.Run) {
     case TSaverRun::Bad:
-      std::fprintf(stderr, "orb: %s\nusage: orb.scr [/s | /p HWND | /c[:HWND]]\n",
-                   args.Error.c_str());
-      return 2;
+      SayFailure(args.Error + "\nusage: orb.scr [/s | /p HWND | /c[:HWND]]");
+      return kUsageExitCode;
     case TSaverRun::Configure:
-      ShowNoteBox(args.Window, "orb",
+      ShowTextBox(TTextBoxKind::Information, "orb",
                   "The orb screen saver has nothing to set: it plays the show, silent, over and "
-                  "over, until a key, a click or a move of the mouse.");
+                  "over, until a key, a click or a move of the mouse.",
+                  args.Window);
       return 0;
     case TSaverRun::Show:
       show.Display.Mode = TDisplayMode::Fullscreen;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/midas/MidasSdl.h"
+#include "platform/midas/MidasWeb.h"
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "show/StageScript.h"
@@ -25,7 +25,7 @@ int RunShow() {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 1;
   }
-  SetMidasDevice(&kSdlMidasDevice);
+  SetMidasDevice(&kWebMidasDevice);
   return RunProgram(*backend, OrbProgram, {kClosingDrainPolls, kClosingPictureSeconds});
 }
 }  // namespace

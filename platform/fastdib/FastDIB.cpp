@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 // Rows start on cache lines so whole-row passes stream cleanly.
@@ -59,6 +60,13 @@ void TFastDIB::Resize(std::int32_t NewWidth, std::int32_t NewHeight,
   h.biBitCount = static_cast<WORD>(BitsPerPixel);
   h.biSizeImage = static_cast<DWORD>(bytes);
   h.biClrUsed = kColorTableSize;
+}
+
+void TFastDIB::SwapPixels(TFastDIB& Other) {
+  std::swap(memory_, Other.memory_);
+  rowTable_.swap(Other.rowTable_);
+  std::swap(Bits, Other.Bits);
+  std::swap(Rows, Other.Rows);
 }
 
 int TFastDIB::DrawAt(HDC dc, std::int32_t x, std::int32_t y) const {

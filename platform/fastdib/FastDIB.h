@@ -29,6 +29,11 @@ class TFastDIB {
     Rows[y][x] = value;
   }
 
+  // Exchanges the pixel memory and the row tables with Other, a bitmap of
+  // the same width, height and depth; each keeps its own colour table and
+  // description. Nothing is copied.
+  void SwapPixels(TFastDIB& Other);
+
   // Draws the whole bitmap unscaled with its top-left pixel at (x, y) of dc,
   // through the colour table as it is now.
   int DrawAt(HDC dc, std::int32_t x, std::int32_t y) const;

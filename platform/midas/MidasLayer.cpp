@@ -4,7 +4,6 @@
 // and the device is closed (its thread ended) before anything it reads is
 // freed.
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "platform/midas/Midas.h"
@@ -12,11 +11,14 @@
 #include "platform/midas/MidasOutput.h"
 #include "platform/midas/ModuleFile.h"
 #include "platform/midas/ModuleRender.h"
-#include "platform/os/ProgramName.h"
+#include "platform/os/Notice.h"
 
 namespace {
-// About 10 ms a buffer: the music starts at once and a stop is quick.
-constexpr std::size_t kDeviceBufferFrames = 512;
+// About 43 ms a buffer: the device's thread wakes a quarter as often as at
+// 10 ms, and a show that takes no input has no use for a shorter delay. The
+// sound is the same whatever the buffer: the module is rendered from one
+// position on, however the reads are cut.
+constexpr std::size_t kDeviceBufferFrames = 2048;
 
 // Offline, a module is decoded only once its sound is first pulled: setting
 // up the decoder costs more than a capture without sound takes to run.
@@ -44,6 +46,7 @@ struct TMusicLayer {
   // decoded, and whether it loops.
   MIDASmodule Pending = 0;
   bool PendingLoop = false;
+  bool PlayedOffline = false;
   TMidasTap Tap;
 };
 
@@ -108,8 +111,7 @@ bool ReadPlayableModule(const char* FileName, std::vector<std::uint8_t>& Bytes,
 
 // Said once, in one line; the show plays on without music.
 void SayCannotPlay(const std::string& FileName, const std::string& Why) {
-  std::fprintf(stderr, "%s: cannot play \"%s\": %s\n", ProgramName(), FileName.c_str(),
-               Why.c_str());
+  SayNotice("cannot play \"" + FileName + "\": " + Why);
 }
 
 template <class T>
@@ -134,8 +136,12 @@ MIDASBOOL MIDASstartBackgroundPlay(std::uint32_t pollRate) {
 }
 
 MIDASmodule MIDASloadModule(const char* fileName) {
-  const std::string call =
-      "MIDASloadModule(" + (fileName ? "\"" + std::string(fileName) + "\"" : "null") + ")";
+  std::string call = "MIDASloadModule(";
+  if (fileName != nullptr)
+    call.append("\"").append(fileName).append("\"");
+  else
+    call.append("null");
+  call.append(")");
   TMusicLayer& l = Layer();
   std::vector<std::uint8_t> bytes;
   std::string why;
@@ -238,8 +244,12 @@ void MidasRenderOffline(std::int16_t* Out, std::size_t Frames) {
     }
     l.Playing = loaded != nullptr ? loaded->Module : nullptr;
   }
-  RenderModule(l.Output == TMidasOutput::Offline ? l.Playing : nullptr, Out, Frames);
+  openmpt_module* playing = l.Output == TMidasOutput::Offline ? l.Playing : nullptr;
+  if (playing != nullptr) l.PlayedOffline = true;
+  RenderModule(playing, Out, Frames);
 }
+
+bool MidasPlayedOffline() { return Layer().PlayedOffline; }
 
 void SetMidasStopHook(std::function<void()> Hook) { Layer().StopHook = std::move(Hook); }
 

@@ -23,6 +23,8 @@ void SetMidasOutput(TMidasOutput Output);
 // Offline only: the next Frames sample frames of what is playing (silence
 // when nothing is), on the calling thread. Out holds Frames * 2 values.
 void MidasRenderOffline(std::int16_t* Out, std::size_t Frames);
+// Offline only: whether any of those renders had a module playing.
+bool MidasPlayedOffline();
 
 // Runs once when the stop sequence begins, before the music stops, so that
 // an offline renderer can take the sound up to that moment.

@@ -2,11 +2,11 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <string>
 
 #include "platform/midas/AlsaNoise.h"
 #include "platform/midas/MidasOutput.h"
-#include "platform/os/ProgramName.h"
+#include "platform/os/Notice.h"
 
 namespace {
 struct TSdlAudio {
@@ -28,7 +28,7 @@ void FeedDevice(void*, Uint8* Stream, int Length) {
 
 // Without a device the show goes on silent; the one line says why.
 bool NoSound() {
-  std::fprintf(stderr, "%s: no sound: %s\n", ProgramName(), SDL_GetError());
+  SayNotice(std::string("no sound: ") + SDL_GetError());
   return false;
 }
 

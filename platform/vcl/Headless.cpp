@@ -17,6 +17,7 @@ void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
   }
   window_.assign(static_cast<std::size_t>(width_) * height_, Desc.Color);
   indexed_.Place = IndexedPlace;
+  indexed_.ReadHere = IndexedReadHere;
 }
 
 const std::vector<std::uint32_t>& THeadlessBackend::Window() const {

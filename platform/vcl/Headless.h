@@ -26,6 +26,9 @@ class THeadlessBackend : public TBackend {
   // is turned into 32-bit pixels only if Window() is read. Every other paint
   // reaches OnPaint as before. The indices stay valid during the call.
   std::function<std::uint8_t*()> IndexedPlace;
+  // Whether OnIndexedPaint reads each picture there and then, on this
+  // thread (see TIndexedPicture::ReadHere); by default another thread does.
+  bool IndexedReadHere = false;
   std::function<void(const TIndexedPicture& Picture, int Width, int Height,
                      std::int64_t Tick)>
       OnIndexedPaint;

@@ -42,6 +42,8 @@ class THostWindow {
 };
 
 // The window Id (0 with Root: the screen's root, or the virtual root a
-// window manager names) on the display there is. Null, with Error saying
-// why, when there is none or it cannot be drawn in.
-std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, std::string& Error);
+// window manager names) on the display there is; Name is the window as the
+// user gave it (empty: its id, in hex). Null, with Error saying why, when
+// there is none or it cannot be drawn in.
+std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, const std::string& Name,
+                                            std::string& Error);

@@ -10,6 +10,7 @@
 
 #include "platform/os/EndSignals.h"
 #include "platform/os/ExactSleep.h"
+#include "platform/os/Notice.h"
 #include "platform/vcl/HostPaint.h"
 #include "platform/vcl/HostWindow.h"
 #include "platform/vcl/LiveSchedule.h"
@@ -27,12 +28,13 @@ using TClock = std::chrono::steady_clock;
 
 class THostBackend final : public TBackend {
  public:
-  THostBackend(std::unique_ptr<THostWindow> Host, TExitNotes Notes)
+  THostBackend(std::unique_ptr<THostWindow> Host, TExitNotes Notes, TReportNote ReportNote)
       : start_(TClock::now()),
         host_(std::move(Host)),
         width_(host_->Width()),
         height_(host_->Height()),
-        notes_(std::move(Notes)) {}
+        notes_(std::move(Notes)),
+        reportNote_(std::move(ReportNote)) {}
   ~THostBackend() override;
 
   // The lent window stands for the form's: made, shown, hidden and
@@ -49,7 +51,8 @@ class THostBackend final : public TBackend {
   bool PollEvent(TWindowEvent& Event, bool Fetch) override;
   // No box: a window of the show's own would stand over the screen saver's.
   void ShowErrorReport(const std::string& Title, const std::string& Text) override {
-    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+    const std::string text = reportNote_ ? reportNote_(Text) : Text;
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), text.c_str());
   }
   TTickLog* TickLog() override { return &log_; }
 
@@ -74,6 +77,7 @@ class THostBackend final : public TBackend {
   bool gone_ = false, toldGone_ = false;
   bool queueEmpty_ = false;  // since the last fetch
   TExitNotes notes_;
+  TReportNote reportNote_;
   TTickLog log_;
 };
 
@@ -202,7 +206,7 @@ bool THostBackend::PollEvent(TWindowEvent& Event, bool Fetch) {
   }
   if (gone_ && !toldGone_) {
     toldGone_ = true;
-    std::fprintf(stderr, "orb: the window %s was destroyed\n", host_->Name().c_str());
+    SayNotice("the window " + host_->Name() + " was destroyed");
     Event = TWindowEvent::Quit;
     return true;
   }
@@ -217,8 +221,9 @@ bool THostBackend::PollEvent(TWindowEvent& Event, bool Fetch) {
 }  // namespace
 
 std::unique_ptr<TBackend> OpenHostBackend(std::string& Error, const TLiveDisplay& Display,
-                                          TExitNotes ExitNotes) {
-  std::unique_ptr<THostWindow> host = OpenHostWindow(Display.WindowId, Display.Root, Error);
+                                          TExitNotes ExitNotes, TReportNote ReportNote) {
+  std::unique_ptr<THostWindow> host =
+      OpenHostWindow(Display.WindowId, Display.Root, Display.WindowName, Error);
   if (!host) return nullptr;
   // Held until SDL's handlers are in place, as for the show's own window.
   HoldEndSignals(true);
@@ -230,5 +235,6 @@ std::unique_ptr<TBackend> OpenHostBackend(std::string& Error, const TLiveDisplay
     Error = std::string("cannot take the stop signals (") + SDL_GetError() + ")";
     return nullptr;
   }
-  return std::make_unique<THostBackend>(std::move(host), std::move(ExitNotes));
+  return std::make_unique<THostBackend>(std::move(host), std::move(ExitNotes),
+                                        std::move(ReportNote));
 }

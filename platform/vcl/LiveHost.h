@@ -14,4 +14,4 @@
 // program (TWindowEvent::Quit), and so is the window's destruction, said
 // in one line.
 std::unique_ptr<TBackend> OpenHostBackend(std::string& Error, const TLiveDisplay& Display,
-                                          TExitNotes ExitNotes);
+                                          TExitNotes ExitNotes, TReportNote ReportNote);

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/HostWindow.h"
@@ -18,9 +20,10 @@ constexpr auto kPutAgainEvery = std::chrono::milliseconds(250);
 
 class TGdiHost final : public THostWindow {
  public:
-  TGdiHost(HWND Window, unsigned long Id, int W, int H) : hwnd_(Window), id_(Id), w_(W), h_(H) {}
+  TGdiHost(HWND Window, std::string Name, int W, int H)
+      : hwnd_(Window), name_(std::move(Name)), w_(W), h_(H) {}
 
-  std::string Name() const override { return std::to_string(id_); }
+  std::string Name() const override { return name_; }
   int Width() const override { return w_; }
   int Height() const override { return h_; }
   bool Wait(int Milliseconds) override {
@@ -41,7 +44,7 @@ class TGdiHost final : public THostWindow {
 
  private:
   HWND hwnd_;
-  unsigned long id_;
+  std::string name_;
   int w_, h_;
   std::vector<std::uint32_t> canvas_;
   int canvasWidth_ = 0, canvasHeight_ = 0;
@@ -91,16 +94,20 @@ void TGdiHost::Black(int Left, int Top, int Width, int Height) {
 }
 }  // namespace
 
-std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, std::string& Error) {
+std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, const std::string& Name,
+                                            std::string& Error) {
   if (Root) {
     Error = "Windows has no root window to draw in";
     return nullptr;
   }
   HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(Id));
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", Id);
+  const std::string name = Name.empty() ? hex : Name;
   RECT r{};
   if (IsWindow(hwnd) == FALSE || !GetClientRect(hwnd, &r)) {
-    Error = "there is no window " + std::to_string(Id);
+    Error = "the display has no window " + name;
     return nullptr;
   }
-  return std::make_unique<TGdiHost>(hwnd, Id, r.right, r.bottom);
+  return std::make_unique<TGdiHost>(hwnd, name, r.right, r.bottom);
 }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/vcl/HostWindow.h"
 #include "platform/vcl/LiveX11.h"
@@ -70,15 +72,12 @@ int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
 
 class TX11Host final : public THostWindow {
  public:
-  TX11Host(::Display* Dpy, ::Window Win, int W, int H) : dpy_(Dpy), win_(Win), w_(W), h_(H) {}
+  TX11Host(::Display* Dpy, ::Window Win, std::string Name, int W, int H)
+      : dpy_(Dpy), win_(Win), name_(std::move(Name)), w_(W), h_(H) {}
   ~TX11Host() override;
   bool Open(Visual* V, int Depth) { return presenter_.Attach(dpy_, win_, V, Depth); }
 
-  std::string Name() const override {
-    char name[32];
-    std::snprintf(name, sizeof name, "0x%lx", win_);
-    return name;
-  }
+  std::string Name() const override { return name_; }
   int Width() const override { return w_; }
   int Height() const override { return h_; }
   bool Wait(int Milliseconds) override;
@@ -99,6 +98,7 @@ class TX11Host final : public THostWindow {
  private:
   ::Display* dpy_;
   ::Window win_;
+  std::string name_;
   int w_, h_;
   TX11Presenter presenter_;
 };
@@ -149,7 +149,8 @@ THostNews TX11Host::Fetch() {
 }
 }  // namespace
 
-std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, std::string& Error) {
+std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, const std::string& Name,
+                                            std::string& Error) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     Error = "no display is available (DISPLAY is not set)";
@@ -170,15 +171,16 @@ std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, std::st
   // asked of it.
   if (found) XSelectInput(dpy, win, StructureNotifyMask | ExposureMask);
   XSync(dpy, False);
-  auto host = std::make_unique<TX11Host>(dpy, win, a.width, a.height);
-  char id[32];
-  std::snprintf(id, sizeof id, "0x%lx", win);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", win);
+  const std::string id = Name.empty() || Root ? hex : Name;
+  auto host = std::make_unique<TX11Host>(dpy, win, id, a.width, a.height);
   if (!found || gHost.Gone) {
-    Error = std::string("the display has no window ") + id;
+    Error = "the display has no window " + id;
     return nullptr;
   }
   if (!host->Open(a.visual, a.depth)) {
-    Error = std::string("the window ") + id + " has no true-colour visual to draw in";
+    Error = "the window " + id + " has no true-colour visual to draw in";
     return nullptr;
   }
   EndWhenTheDisplayGoes();

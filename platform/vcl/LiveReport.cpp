@@ -14,6 +14,10 @@
 
 #include "platform/vcl/LiveX11.h"
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace {
 // How often the show looks at the box and at its own event queue while the
 // box is up: a request to end is taken within this.
@@ -116,6 +120,29 @@ bool CentreBoxOver(const TShowDisplay& Show) {
   return placed;
 }
 
+// In the child: its group (itself and SDL's child that draws the box) ended
+// at once, as the show's end or a request to end calls for.
+void EndTheReport(int) { kill(0, SIGKILL); }
+
+// The child starts with the show's handlers, which would turn a request to
+// end into an event nobody reads, and with the show's signals held. It ends
+// when the show does, however the show ends, killed or crashed too: on Linux
+// the kernel tells it when the thread that made it, the show's main thread,
+// has gone.
+void TieToTheShow(pid_t Show) {
+  struct sigaction end {};
+  end.sa_handler = EndTheReport;
+  sigemptyset(&end.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &end, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+#if defined(__linux__)
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+  if (getppid() != Show) EndTheReport(0);  // gone already
+}
+
 // The box and SDL's own child that draws it share the child's process group.
 void TakeDown(pid_t Child) {
   if (kill(-Child, SIGKILL) != 0) kill(Child, SIGKILL);
@@ -132,11 +159,13 @@ bool ShowReportBox(SDL_Window* Window, const std::string& Title, const std::stri
   // Elsewhere, and without a child process, SDL's box as it comes; it holds
   // the show until it is dismissed.
   const bool apart = show.Dpy != nullptr || (Window == nullptr && OnX11());
+  const pid_t self = getpid();
   const pid_t child = apart ? fork() : -1;
   if (child < 0)
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(), Window) == 0;
   if (child == 0) {
     setpgid(0, 0);  // a group of its own, taken down as one
+    TieToTheShow(self);
     if (show.Dpy != nullptr && !LeaveTheShowsConnection(show.Dpy)) _exit(1);
     _exit(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Text.c_str(), Window) == 0
               ? 0

@@ -3,7 +3,8 @@
 // signals while the box waits for OK. A request to end the show (SIGINT,
 // SIGTERM, SIGHUP, a close request: SDL's quit event) takes the box down at
 // once and is left in the event queue, where the message loop ends the show
-// the usual way; so does the window's destruction by another client.
+// the usual way; so does the window's destruction by another client. The
+// box's processes end with the show, whichever way it ends.
 #pragma once
 #include <SDL.h>
 

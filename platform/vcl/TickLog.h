@@ -7,9 +7,11 @@
 // moments: the first message poll (the closing drain), the end of the loop,
 // the window hidden and destroyed, notes the program hands over; at the end
 // one line on the message polls made and what they threw away. Each line is
-// written out as it is made, so a watcher sees it at once. A file that
-// cannot be opened or written is said once, in one line, and the show goes
-// on without its log.
+// written out as it is made, so a watcher sees it at once. The log goes
+// only to a new file, or to a FIFO, a terminal or another device, and not
+// through a symbolic link. A file that exists already, or that cannot be
+// opened or written, is said once, in one line, and the show goes on
+// without its log.
 #pragma once
 #include <cstdint>
 #include <cstdio>

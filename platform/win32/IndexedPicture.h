@@ -17,6 +17,10 @@ struct TIndexedPicture {
   // else touches until the picture after it has been placed; null: that draw
   // is converted into the surface's pixels as any other.
   std::function<std::uint8_t*()> Place;
+  // Whether the owner reads each picture on the drawing thread, at the paint
+  // that follows its draw: the indices are then copied through this core's
+  // cache, where the reader finds them, rather than past it for another core.
+  bool ReadHere = false;
   const std::uint8_t* Indices = nullptr;  // the picture held; null: the pixels hold it
   std::uint32_t Colors[kColorTableSize] = {};
 };

@@ -61,7 +61,11 @@ void StreamCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
 bool KeepIndexed(const std::uint8_t* bits, const std::uint32_t* lut, TDeviceContext& dc) {
   std::uint8_t* to = dc.Indexed->Place ? dc.Indexed->Place() : nullptr;
   if (to == nullptr) return false;
-  StreamCopy(to, bits, static_cast<std::size_t>(dc.Width) * dc.Height);
+  const std::size_t bytes = static_cast<std::size_t>(dc.Width) * dc.Height;
+  if (dc.Indexed->ReadHere)
+    std::memcpy(to, bits, bytes);
+  else
+    StreamCopy(to, bits, bytes);
   std::memcpy(dc.Indexed->Colors, lut, sizeof dc.Indexed->Colors);
   dc.Indexed->Indices = to;
   return true;
@@ -75,8 +79,9 @@ void ResolveIndexed(TDeviceContext& dc) {
   // Only an unscaled surface keeps a picture in 8 bits.
   const std::uint8_t* indices = std::exchange(dc.Indexed->Indices, nullptr);
   for (std::int32_t y = 0; y < dc.Height; ++y)
-    PaletteBlitRowPairs(indices + static_cast<std::size_t>(y) * dc.Width,
-                        dc.Pixels + static_cast<std::ptrdiff_t>(y) * dc.Pitch, dc.Width, pairs);
+    PaletteBlitRun(indices + static_cast<std::size_t>(y) * dc.Width,
+                   dc.Pixels + static_cast<std::ptrdiff_t>(y) * dc.Pitch,
+                   static_cast<std::size_t>(dc.Width), pairs, false);
 }
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
@@ -144,18 +149,18 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
     return static_cast<int>(height);
   }
   // Whole rows that follow each other in both the DIB and the surface are
-  // one run: the show's own draw is a single 307200-pixel call.
+  // one run: the show's own draw is a single 307200-pixel call, whose
+  // picture the display reads next from another process.
   if (wholeRows && width == dc->Pitch) {
-    PaletteBlitRowPairs(base + srcTop * stride, dc->Pixels + dstTop * dc->Pitch,
-                        static_cast<int>(width * height), pairs);
+    PaletteBlitRun(base + srcTop * stride, dc->Pixels + dstTop * dc->Pitch,
+                   static_cast<std::size_t>(width * height), pairs, true);
     return static_cast<int>(height);
   }
   for (long long r = 0; r < height; ++r) {
     const long long imageRow = srcTop + r;
     const long long memRow = topDown ? imageRow : dibHeight - 1 - imageRow;
-    PaletteBlitRowPairs(base + memRow * stride + srcLeft,
-                        dc->Pixels + (dstTop + r) * dc->Pitch + dstLeft,
-                        static_cast<int>(width), pairs);
+    PaletteBlitRun(base + memRow * stride + srcLeft, dc->Pixels + (dstTop + r) * dc->Pitch + dstLeft,
+                   static_cast<std::size_t>(width), pairs, false);
   }
   return static_cast<int>(height);
 }

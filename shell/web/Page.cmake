@@ -1,7 +1,8 @@
-# The show as a web page, in the build folder: orb.html from the page here,
-# orb.js, orb.wasm, and orb.data with the two data files, preloaded into the
-# page's file system. The data files come from a native build: nothing built
-# here runs on the build machine.
+# The show as a web page, alone in the build's site/ folder, to publish as it
+# is: orb.html from the page here, orb.js, orb.wasm, orb.data with the two
+# data files, preloaded into the page's file system, and index.html, the
+# same page, for the folder's own address. The data files come from a native
+# build: nothing built here runs on the build machine.
 set(ORB_WEB_DATA_DIR ${PROJECT_SOURCE_DIR}/build/data CACHE PATH
     "Folder of a native build's data files, which the page preloads")
 set(web_data ${ORB_WEB_DATA_DIR}/orbtune.xm ${ORB_WEB_DATA_DIR}/end.bmp)
@@ -13,9 +14,10 @@ endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/orb.html ${CMAKE_CURRENT_BINARY_DIR}/orb.html @ONLY)
 
 add_executable(orb OrbWeb.cpp)
-set_target_properties(orb PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/orb.html;${web_data};${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.json;${CMAKE_CURRENT_LIST_DIR}/asyncify-add.json")
-target_link_libraries(orb PRIVATE orb_shell orb_vcl_web orb_midas_sdl)
+set(site ${CMAKE_BINARY_DIR}/site)
+set_target_properties(orb PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${site}
+  LINK_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/orb.html;${web_data};${ORB_MIDAS_WEB_JS};${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.json;${CMAKE_CURRENT_LIST_DIR}/asyncify-add.json")
+target_link_libraries(orb PRIVATE orb_shell orb_vcl_web orb_midas_web)
 target_link_options(orb PRIVATE
   # Every wait of the show's single thread gives it back to the browser.
   # The libraries never wait, so their code is left as it is (a sixth of the
@@ -32,3 +34,5 @@ target_link_options(orb PRIVATE
   "SHELL:--shell-file ${CMAKE_CURRENT_BINARY_DIR}/orb.html"
   "SHELL:--preload-file ${ORB_WEB_DATA_DIR}/orbtune.xm@/orbtune.xm"
   "SHELL:--preload-file ${ORB_WEB_DATA_DIR}/end.bmp@/end.bmp")
+add_custom_command(TARGET orb POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${site}/orb.html ${site}/index.html VERBATIM)

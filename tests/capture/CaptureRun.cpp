@@ -101,10 +101,24 @@ void Put(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-bool HasTemporary(const std::string& dir) {
-  for (const std::string& name : Leftovers(dir))
-    if (name.find(".partial-") != std::string::npos) return true;
-  return false;
+namespace {
+std::size_t Temporaries(const std::string& Dir) {
+  const auto names = Leftovers(Dir);
+  return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.find(".partial-") != std::string::npos;
+  }));
+}
+}  // namespace
+
+bool HasTemporary(const std::string& dir) { return Temporaries(dir) > 0; }
+
+bool TemporariesAppear(const std::string& Dir, std::size_t Count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Temporaries(Dir) < Count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 std::string DataDir(bool withEnd) {

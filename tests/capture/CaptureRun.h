@@ -18,6 +18,7 @@ std::string FreshDir(const std::string& name);
 void WriteEndBmp(const std::string& dir);
 
 struct TCaptureCall {
+  std::string Program = ORB_CAPTURE;  // the program run: the capture tool, or the show
   std::vector<std::string> Args;
   std::optional<std::string> Path;  // replaces PATH
   std::vector<std::string> Env;     // "NAME=value" entries added to the environment
@@ -69,6 +70,8 @@ std::string Slurp(const std::string& path);
 void Put(const std::string& path, const std::string& text);
 // Whether the tool's temporary file for an output is in the folder.
 bool HasTemporary(const std::string& dir);
+// Waits (a while at most) until the folder holds Count of them.
+bool TemporariesAppear(const std::string& Dir, std::size_t Count);
 
 // What the tests of the outputs capture: kTicks ticks, as raw frames or as
 // sound, from a data folder whose show ends (closing picture and music),

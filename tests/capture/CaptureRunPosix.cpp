@@ -1,4 +1,5 @@
 #include "tests/capture/CaptureRun.h"
+#include "tests/OwnPrograms.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,14 +13,25 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
+namespace {
+// Ends a child that could not become the tool, after telling its parent why
+// on Report.
+[[noreturn]] void CannotStart(int Report) {
+  const int error = errno;
+  (void)!write(Report, &error, sizeof error);
+  _exit(127);
+}
+}  // namespace
+
 TRunningCapture StartCapture(const TCaptureCall& Call) {
   std::vector<std::string> all = Call.Wrapper;
-  all.push_back(ORB_CAPTURE);
+  for (std::string& a : OwnProgram({Call.Program})) all.push_back(std::move(a));
   all.insert(all.end(), Call.Args.begin(), Call.Args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -42,25 +54,47 @@ TRunningCapture StartCapture(const TCaptureCall& Call) {
   TRunningCapture r;
   static int runs = 0;
   r.ErrFile = FreshDir("stderr-" + std::to_string(++runs)) + "/err";
+  const auto fail = [](const std::string& what, int error) {
+    throw std::runtime_error(what + ": " + std::strerror(error));
+  };
+  const int errFile = open(r.ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (errFile < 0) fail(r.ErrFile, errno);
   int out[2] = {-1, -1};
-  if (Call.Stdout < 0) {
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  if (Call.Stdout < 0 && pipe2(out, O_CLOEXEC) != 0) fail("pipe", errno);
+  // A child that cannot become the tool says why on this pipe, which a
+  // successful exec closes, so that its test fails at once instead of
+  // waiting on a tool that never came. posix_spawn cannot tell everywhere:
+  // under qemu-user its child is an ordinary fork, and it returns before
+  // the exec has failed.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) fail("pipe", errno);
+  r.Pid = fork();
+  if (r.Pid == 0) {
+    // Only what is safe between fork and exec.
+    if (Call.Cwd >= 0 && fchdir(Call.Cwd) != 0) CannotStart(report[1]);
+    if (!Call.Folder.empty() && chdir(Call.Folder.c_str()) != 0) CannotStart(report[1]);
+    const int in = Call.Stdin >= 0 ? Call.Stdin : open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0) CannotStart(report[1]);
+    if (dup2(Call.Stdout >= 0 ? Call.Stdout : out[1], 1) < 0) CannotStart(report[1]);
+    if (dup2(errFile, 2) < 0) CannotStart(report[1]);
+    execve(argv[0], argv.data(), envp.data());
+    CannotStart(report[1]);
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (Call.Cwd >= 0) posix_spawn_file_actions_addfchdir_np(&fa, Call.Cwd);
-  if (!Call.Folder.empty()) posix_spawn_file_actions_addchdir_np(&fa, Call.Folder.c_str());
-  if (Call.Stdin >= 0)
-    posix_spawn_file_actions_adddup2(&fa, Call.Stdin, 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, Call.Stdout >= 0 ? Call.Stdout : out[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, r.ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int rc = posix_spawn(&r.Pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
+  int error = errno;
+  close(errFile);
   if (out[1] >= 0) close(out[1]);
+  close(report[1]);
+  ssize_t told = 0;
+  if (r.Pid > 0)
+    while ((told = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+  close(report[0]);
+  if (r.Pid < 0 || told > 0) {
+    if (r.Pid > 0) waitpid(r.Pid, nullptr, 0);
+    if (out[0] >= 0) close(out[0]);
+    fail("cannot start " + all[0], error);
+  }
   r.StdoutRead = out[0];
-  EXPECT_EQ(rc, 0);
   return r;
 }
 

@@ -46,7 +46,7 @@ TRunningCapture StartCapture(const TCaptureCall& Call) {
   EXPECT_EQ(Call.Cwd, -1) << "a folder is given by name on Windows";
   EXPECT_TRUE(Call.Wrapper.empty()) << "no wrappers on Windows";
   std::wstring line;
-  AppendQuotedArgument(line, Widen(ORB_CAPTURE, kAnsiCodePage));
+  AppendQuotedArgument(line, Widen(Call.Program, kAnsiCodePage));
   for (const std::string& a : Call.Args) AppendQuotedArgument(line, Widen(a, kAnsiCodePage));
   std::vector<std::string> added = Call.Env;
   if (Call.Path) added.push_back("PATH=" + *Call.Path);

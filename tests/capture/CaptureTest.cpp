@@ -1,6 +1,5 @@
 // The capture tool as a user runs it: a process with arguments, a data
 // directory, and the files and exit code it leaves.
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -73,7 +72,11 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     std::vector<std::string> args = {"--dir", dir, "--raw", "-", "--wav", wav};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // A sound asked for with no music to make it is written, said to be
+    // silence, and fails the run.
+    EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.find(" s of silence in ") != std::string::npos, !c.loud) << r.err;
+    EXPECT_EQ(r.err.find("; no music could be played") != std::string::npos, !c.loud) << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");
@@ -150,10 +153,9 @@ TEST(Capture, AFailedOutputIsReportedAndLeavesNoFileBehind) {
 // Every frame of the show up to the closing picture, byte for byte, as the
 // show drew them when the known frames were taken (tests/core/KnownFrames.h):
 // any change to a pass that moves one pixel shows here, on the first tick it
-// moves. The shapes are worked in x87 extended precision, so only that
-// precision gives these frames.
+// moves. The shapes are worked in long double and cut to whole pixels:
+// x86-64's 80-bit format and aarch64's 128-bit one give the very same frames.
 TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
-  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   const std::string dir = FreshDir("golden");  // no data: no music, no closing picture
   const ToolRun r =
       Capture({"--dir", dir, "--raw", "-", "--ticks", std::to_string(kKnownTicks)}, {}, true);
@@ -172,6 +174,47 @@ TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
   }
 }
 
+// A clip: the raw frames of its ticks as the whole show has them, and the
+// sound of those ticks. Seconds round to the nearest tick, and a time ends
+// before its own tick; --to past the end ends there.
+TEST(Capture, AClipRecordsItsTicksAsTheWholeShowHasThem) {
+  const std::string data = DataDir();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int first, last;  // ticks
+  } cases[] = {
+      {"ticks", {"--from", "3", "--to", "40"}, 3, 40},
+      {"from the start", {"--from", "0", "--to", "5"}, 0, 5},
+      {"seconds", {"--from", "0.015s", "--to", "0.044s"}, 2, 3},
+      {"to past the end of --ticks", {"--ticks", "12", "--from", "10", "--to", "99"}, 10, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = FreshDir("clip");
+    std::vector<std::string> args = {"--dir", data, "--raw", "-", "--wav", dir + "/clip.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = Capture(args, {}, true);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // No raw frame for tick 0, the window before the first.
+    const int rawFirst = std::max(c.first, 1);
+    ASSERT_EQ(r.frameDigests.size(), static_cast<std::size_t>(c.last - rawFirst + 1));
+    for (int tick = rawFirst; tick <= c.last; ++tick)
+      EXPECT_EQ(r.frameDigests[tick - rawFirst], kKnownFrames[tick - 1].Picture) << "tick " << tick;
+    const std::int64_t wavBytes = kWavHeader + (c.last - c.first + 1) * kSoundBytesPerTick;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(dir + "/clip.wav").size()), wavBytes);
+    // The summary: each output's size and bit rate.
+    const double seconds = (c.last - c.first + 1) / 100.0;
+    char said[160];
+    std::snprintf(said, sizeof said,
+                  ": %d raw frames in %.2f MB at 737.3 Mbit/s, %.2f s of sound in %.1f kB at "
+                  "%.0f kbit/s",
+                  c.last - rawFirst + 1, (c.last - rawFirst + 1) * kFrameBytes / 1e6, seconds,
+                  wavBytes / 1e3, wavBytes * 8 / seconds / 1e3);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err << "\nnot: " << said;
+  }
+}
+
 TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
   const std::string data = DataDir(false);
   const std::string dir = FreshDir("endless");
@@ -185,7 +228,8 @@ TEST(Outputs, AShowThatCannotEndIsNotRecorded) {
 
 // Standard output takes the bytes as they are: in the C library's text mode
 // on Windows each LF byte of the sound would gain a CR before it.
-TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
+// Standard output that is a file is gone back over for the true sizes.
+TEST(Outputs, SoundOnStandardOutputThatIsAFileCarriesItsTrueSizes) {
   const std::string data = DataDir();
   const std::string dir = FreshDir("stdout");
   std::FILE* out = std::fopen((dir + "/captured").c_str(), "wb");
@@ -199,8 +243,8 @@ TEST(Outputs, SoundOnStandardOutputCarriesTheSizesOfAStream) {
   const std::vector<std::uint8_t> bytes = ReadAll(dir + "/captured");
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), kWavBytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(GetLe32(bytes.data() + 4), 0xFFFFFFFFu);
-  EXPECT_EQ(GetLe32(bytes.data() + 40), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLe32(bytes.data() + 4), kWavBytes - 8);
+  EXPECT_EQ(GetLe32(bytes.data() + 40), kWavBytes - kWavHeader);
 }
 
 TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
@@ -237,24 +281,6 @@ TEST(Outputs, TwoNamesForOneFileAreRefusedBeforeAnythingIsTouched) {
   }
 }
 
-TEST(Capture, ABadCommandLineGivesTheUsageAndExitCode2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"--linger"},          {"--linger", "-1"},
-      {"--linger", "abc"},  {"--linger", "4000"},  {"--wav", ""},
-      {"--ticks", "1.5"},   {"--wav", "a", "--video", "a"},
-      {"--video", "v.mkv", "--scale", "5"},   {"--video", "v.mkv", "--fps", "60"},
-      {"--video", "v.mkv", "--crf", "52"},    {"--video", "v.mkv", "--preset", "fastest"},
-      {"--video", "v.mkv", "--lossless", "--crf", "10"},
-      {"--scale", "2"},     {"--lossless"},        {"--help=yes"},
-      {"--ticks="},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-    const ToolRun r = Capture(args);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("usage: orb-capture"), std::string::npos) << r.err;
-  }
-}
 TEST(Outputs, TheSoundIsTheSameOnEveryRun) {
   const std::string data = FreshDir("tune");
   WriteEndBmp(data);

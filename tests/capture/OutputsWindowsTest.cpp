@@ -1,10 +1,12 @@
 // What the capture tool does to the names it writes on Windows: every kind
 // of name there is (a file, one marked read-only, NUL, a named pipe, a name
-// longer than MAX_PATH), two names for one file, and Ctrl+C mid-run. Each
-// case is checked against the file system afterwards.
+// longer than MAX_PATH), two names for one file, a file that appears while
+// the tool writes, the temporary file the encoder writes, and Ctrl+C
+// mid-run. Each case is checked against the file system afterwards.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,19 +23,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A named pipe of the test's own, whose server end reads what the tool
-// writes, or takes it and never reads.
+// writes, or takes it and never reads, or reads only once Gate is set.
 class TPipeServer {
  public:
-  explicit TPipeServer(bool Read) {
+  explicit TPipeServer(bool Read, const std::atomic<bool>* Gate = nullptr) {
     static int made = 0;
     name_ = "\\\\.\\pipe\\orb-test-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++made);
     pipe_ = CreateNamedPipeW(Widen(name_, kAnsiCodePage).c_str(), PIPE_ACCESS_INBOUND,
                              PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16, 0, nullptr);
     EXPECT_NE(pipe_, INVALID_HANDLE_VALUE);
-    reader_ = std::thread([this, Read] {
+    reader_ = std::thread([this, Read, Gate] {
       if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
       connected_ = true;
+      while (Gate != nullptr && !*Gate) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       char buf[1 << 16];
       DWORD n = 0;
       while (Read && ReadFile(pipe_, buf, sizeof buf, &n, nullptr) && n > 0) {
@@ -224,6 +227,61 @@ TEST(Outputs, EveryKindOfNameEndsAsItShould) {
       }
     }
   }
+}
+
+// --- Files of the run's and of others ------------------------------------------
+
+// Without -y a file that appears under a name while the tool writes is not
+// moved over (MoveFileEx without MOVEFILE_REPLACE_EXISTING): the output put
+// in place before it is taken back, and both the new file and what was
+// written are kept. The frames go into a pipe read only once the file has
+// appeared, so the tool waits there.
+TEST(Outputs, AFileThatAppearsMeanwhileIsKeptAndNothingIsPutInPlace) {
+  const std::string data = DataDir();
+  const std::string dir = FreshDir("appears");
+  std::atomic<bool> gate{false};
+  TPipeServer pipe(true, &gate);
+  TCaptureCall call;
+  call.Args = {"--dir", data, "--ticks", std::to_string(kTicks), "--raw", pipe.Name(),
+               "--wav", dir + "\\a.wav", "--video", dir + "\\b.mkv"};
+  call.Path = ORB_STAND_IN_DIR;
+  TRunningCapture running = StartCapture(call);
+  ASSERT_TRUE(TemporariesAppear(dir, 2));
+  Put(dir + "\\b.mkv", "theirs");
+  gate = true;
+  const ToolRun r = FinishCapture(running);
+  EXPECT_EQ(pipe.Finish(), kRawBytes);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("appeared while it was being written"), std::string::npos) << r.err;
+  EXPECT_TRUE(Slurp(dir + "\\b.mkv") == "theirs");
+  EXPECT_FALSE(fs::exists(dir + "\\a.wav")) << "an output was put in place alone";
+  std::vector<std::string> kept;
+  for (const std::string& name : Leftovers(dir))
+    if (name.find(".partial-") != std::string::npos) kept.push_back(name);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].rfind(".a.wav.partial-", 0), 0u);
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(dir + "\\" + kept[0])), kWavBytes);
+}
+
+// While the encoder writes the temporary file by its name, no other
+// program can move it away or remove it and put another in its place.
+TEST(Outputs, TheEncodersTemporaryFileCannotBeMovedOrRemoved) {
+  const std::string data = DataDir(false);  // a show with no end
+  const std::string dir = FreshDir("held");
+  TCaptureCall call;
+  call.Args = {"--dir", data, "--ticks", "100000000", "--video", dir + "\\out.mkv"};
+  call.Path = ORB_STAND_IN_DIR;
+  TRunningCapture running = StartCapture(call);
+  ASSERT_TRUE(TemporariesAppear(dir, 1));
+  std::this_thread::sleep_for(200ms);
+  const std::string temp = dir + "\\" + Leftovers(dir).front();
+  const std::wstring name = Widen(temp, kAnsiCodePage);
+  EXPECT_FALSE(DeleteFileW(name.c_str()));
+  EXPECT_FALSE(MoveFileExW(name.c_str(), Widen(dir + "\\moved", kAnsiCodePage).c_str(), 0));
+  PressCtrlC(running);
+  const ToolRun r = FinishCapture(running);
+  EXPECT_EQ(r.exitCode, 128 + 2) << r.err;
+  EXPECT_TRUE(Leftovers(dir).empty());
 }
 
 // --- Ctrl+C mid-run ------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "tests/core/FrameFixture.h"
 #include "raster/Trail.h"
@@ -52,11 +53,62 @@ TEST_F(Trail, SamplesEveryThirdColumnAndRowModuloTheFrame) {
 
 TEST_F(Trail, OnePixelLeavesThreeByThreeEchoes) {
   screen.dib.WritePixel(3, 3, 200);
-  BuildAndCopyBack();
+  BuildTrail();
+  const std::vector<std::uint8_t> built(trail.dib.Bits, trail.dib.Bits + kFrameWidth * kFrameHeight);
+  CopyRows(*TrailDIB, *ScreenDIB, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
   const std::set<std::pair<int, int>> echoes = {{1, 1}, {1, 161}, {1, 321}};
   EXPECT_EQ(screen.Lit(), echoes);
   for (const auto& [x, y] : echoes) EXPECT_EQ(screen.dib.ReadPixel(y, x), 100);
-  EXPECT_EQ(std::memcmp(screen.dib.Bits, trail.dib.Bits, kFrameWidth * kFrameHeight), 0);
+  EXPECT_EQ(std::memcmp(screen.dib.Bits, built.data(), built.size()), 0);
+}
+
+// The whole trail copied back moves its block into the screen, rows and
+// all; the screen's colours stay its own, and the next trail is built in the
+// block the screen gave up, every pixel of it.
+TEST_F(Trail, TheWholeTrailCopiedBackHandsItsBlockOver) {
+  std::mt19937 rng(3);
+  for (int y = 0; y < kFrameHeight; ++y)
+    for (int x = 0; x < kFrameWidth; ++x) screen.dib.WritePixel(y, x, rng() & 0xFF);
+  screen.dib.ColorTable[7] = {1, 2, 3, 0};
+  trail.dib.ColorTable[7] = {9, 9, 9, 0};
+  for (int round = 0; round < 2; ++round) {
+    BuildTrail();
+    const std::uint8_t* const block = trail.dib.Bits;
+    const std::vector<std::uint8_t> built(block, block + kFrameWidth * kFrameHeight);
+    CopyRows(*TrailDIB, *ScreenDIB, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
+    EXPECT_EQ(screen.dib.Bits, block) << "round " << round;
+    for (int y = 0; y < kFrameHeight; ++y)
+      ASSERT_EQ(std::memcmp(screen.dib.Rows[y], built.data() + y * kFrameWidth, kFrameWidth), 0)
+          << "row " << y << ", round " << round;
+    EXPECT_EQ(screen.dib.ColorTable[7].rgbBlue, 1);
+    EXPECT_EQ(trail.dib.ColorTable[7].rgbBlue, 9);
+  }
+}
+
+// Every other copy is a plain one: the source keeps its pixels.
+TEST_F(Trail, OtherCopiesLeaveTheSourceAsItWas) {
+  Frame other, small;
+  small.dib.Resize(kFrameWidth, kFrameHeight / 2, kFrameBits, 0);
+  struct Case {
+    const char* what;
+    TFastDIB *source, *dest;
+    int width, height, destY;
+  };
+  const Case cases[] = {
+      {"a part of the trail", &trail.dib, &screen.dib, kFrameWidth, kFrameHeight - 1, 0},
+      {"the trail moved down a row", &trail.dib, &screen.dib, kFrameWidth, kFrameHeight - 1, 1},
+      {"the trail into a smaller buffer", &trail.dib, &small.dib, kFrameWidth, kFrameHeight / 2, 0},
+      {"another buffer, whole", &other.dib, &screen.dib, kFrameWidth, kFrameHeight, 0},
+  };
+  for (const Case& c : cases) {
+    std::memset(c.source->Bits, 0x5A, kFrameWidth * c.source->Height);
+    std::memset(c.dest->Bits, 0, kFrameWidth * c.dest->Height);
+    const std::uint8_t* const block = c.source->Bits;
+    CopyRows(*c.source, *c.dest, 0, 0, 0, c.destY, c.width, c.height);
+    EXPECT_EQ(c.source->Bits, block) << c.what;
+    EXPECT_EQ(c.source->ReadPixel(c.height - 1, kFrameWidth - 1), 0x5A) << c.what;
+    EXPECT_EQ(c.dest->ReadPixel(c.destY + c.height - 1, kFrameWidth - 1), 0x5A) << c.what;
+  }
 }
 
 TEST_F(Trail, RowsOffTheSamplingLeaveNothing) {

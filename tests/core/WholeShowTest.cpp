@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,9 +100,9 @@ TEST(WholeShow, BeforeTheFirstTickTheWindowShowsTheBackground) {
 // Every frame of the show up to the closing picture against the known ones
 // (tests/core/KnownFrames.h says how they are made again): the first tick
 // whose frame differs is named, with what differs in it. The shapes are
-// worked in x87 extended precision, so only that precision gives these frames.
+// worked in long double and cut to whole pixels: x86-64's 80-bit format and
+// aarch64's 128-bit one give the very same frames.
 TEST(WholeShow, EveryFrameIsTheKnownOne) {
-  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   ShowRun run;
   run.dir = FreshDir("known-frames");  // no data: no music, no closing picture
   run.tickLimit = kKnownTicks;
@@ -167,7 +166,6 @@ TEST(WholeShow, EveryFrameIsTheKnownOne) {
 // a screen saver plays it over and over, the show draws every frame of its
 // first run once more: nothing the first run left behind reaches the second.
 TEST(WholeShow, PlayedAgainItDrawsEveryKnownFrameOnceMore) {
-  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "long double is not the 80-bit format";
   ShowRun run;
   run.dir = FreshDir("again");
   WriteSolidBmp(run.dir + "/" + kEndPictureFile, 640, 480, 200, 10, 20);  // the first run ends

@@ -16,6 +16,7 @@
 #include "tools/endpicture/CaptionFont.h"
 #include "tools/endpicture/EndPicture.h"
 #include "tests/endpicture/TempDir.h"
+#include "tests/OwnPrograms.h"
 #include "platform/vcl/Graphics.h"
 #include "show/StageScript.h"
 
@@ -34,6 +35,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& name) {
 // Runs the tool with the given arguments and returns its exit code.
 int RunTool(std::vector<std::string> args) {
   args.insert(args.begin(), ORB_MAKE_ENDPICTURE);
+  args = OwnProgram(std::move(args));
 #if defined(_WIN32)
   // The C library joins the arguments with spaces: each goes in quotes.
   for (std::string& a : args) a = '"' + a + '"';

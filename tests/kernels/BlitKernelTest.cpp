@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/kernels/Reference.h"
@@ -9,24 +10,62 @@
 #include "platform/win32/Win32.h"
 
 namespace {
-TEST(BlitKernel, PairsMatchThePlainRowAtEveryLengthAndAlignment) {
+struct TRunCase {
+  TBlitPath Path;
+  bool Stream;
+};
+
+void PrintTo(const TRunCase& c, std::ostream* out) {
+  *out << (c.Path == TBlitPath::Vbmi ? "VBMI" : "pairs") << (c.Stream ? ", streamed" : "");
+}
+
+std::string RunName(const ::testing::TestParamInfo<TRunCase>& info) {
+  return std::string(info.param.Path == TBlitPath::Vbmi ? "Vbmi" : "Pairs") +
+         (info.param.Stream ? "Streamed" : "Stored");
+}
+
+class BlitRuns : public ::testing::TestWithParam<TRunCase> {};
+
+// Each kernel of a run against the plain row: lengths around its steps and
+// a whole frame, from sources at any byte and into places at any word of a
+// cache line (streamed stores begin only on a line), with fences on both
+// sides: nothing is written outside the run.
+TEST_P(BlitRuns, MatchThePlainRowAtEveryLengthAndAlignment) {
+  const auto [path, stream] = GetParam();
+  if (!BlitPathAvailable(path)) GTEST_SKIP() << "not on this processor";
   std::mt19937 rng(3);
   std::uint32_t lut[256];
   for (auto& c : lut) c = rng() & 0x00FFFFFFu;
   TPairLut pairs;
   MakePairLut(lut, pairs);
-  std::vector<std::uint8_t> src(kFrameWidth + 8);
+  constexpr std::size_t kFrame = std::size_t{kFrameWidth} * kFrameHeight;
+  std::vector<std::uint8_t> src(kFrame + 8);
   for (auto& v : src) v = static_cast<std::uint8_t>(rng());
   constexpr std::uint32_t kFence = 0xDEADBEEF;
-  for (int count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 637, 639, 640})
-    for (int srcOffset : {0, 1, 3})
-      for (int dstOffset : {0, 1}) {
-        std::vector<std::uint32_t> want(count + 4, kFence), got(count + 4, kFence);
-        PaletteBlitRow(src.data() + srcOffset, want.data() + dstOffset, count, lut);
-        PaletteBlitRowPairs(src.data() + srcOffset, got.data() + dstOffset, count, pairs);
+  constexpr std::size_t kLine = 16;  // words in a cache line
+  std::vector<std::uint32_t> want(kFrame + 3 * kLine), got(want.size());
+  // The first word of got that starts a cache line, with a line of fence before it.
+  const std::size_t base =
+      kLine + (kLine - reinterpret_cast<std::uintptr_t>(got.data()) / 4 % kLine) % kLine;
+  for (std::size_t count : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 200, 639, 640,
+                            int{kFrame} - 1, int{kFrame}})
+    for (std::size_t srcOffset : {0, 1, 3})
+      for (std::size_t dstOffset : {0, 1, 5, 15}) {
+        if (count + srcOffset > src.size() || base + dstOffset + count + 1 > got.size()) continue;
+        std::fill(want.begin(), want.end(), kFence);
+        std::fill(got.begin(), got.end(), kFence);
+        const std::size_t at = base + dstOffset;
+        PaletteBlitRow(src.data() + srcOffset, want.data() + at, static_cast<int>(count), lut);
+        PaletteBlitRun(path, src.data() + srcOffset, got.data() + at, count, pairs, stream);
         ASSERT_EQ(got, want) << count << " pixels, offsets " << srcOffset << "/" << dstOffset;
       }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKernel, BlitRuns,
+                         ::testing::Values(TRunCase{TBlitPath::Pairs, false},
+                                           TRunCase{TBlitPath::Vbmi, false},
+                                           TRunCase{TBlitPath::Vbmi, true}),
+                         RunName);
 
 // Magnified rows: each pixel of the plain row repeated Scale times, nothing
 // written past the end.

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tools/capture/Rgb24.h"
 #include "raster/FrameBuffers.h"
+
+// GoogleTest looks for it in the namespace of the enum, the global one.
+void PrintTo(TRgb24Path Path, std::ostream* Out) {
+  *Out << (Path == TRgb24Path::Vbmi ? "VBMI" : "pairs");
+}
 
 namespace {
 std::vector<std::uint8_t> PlainRgb24(const std::uint8_t* Indices, std::size_t Count,
@@ -20,10 +26,17 @@ std::vector<std::uint8_t> PlainRgb24(const std::uint8_t* Indices, std::size_t Co
   return out;
 }
 
-// Every length around the eight-pixel steps and a whole frame, from every
-// start within a word, with a fence after the output: nothing is written
-// past it.
-TEST(Rgb24Kernel, IndexedPackingIsThePlainOneAtEveryLength) {
+std::string PathName(const ::testing::TestParamInfo<TRgb24Path>& info) {
+  return info.param == TRgb24Path::Vbmi ? "Vbmi" : "Pairs";
+}
+
+class Rgb24Paths : public ::testing::TestWithParam<TRgb24Path> {};
+
+// Every length around the kernel's steps (8 and 64 pixels) and a whole
+// frame, from every start within a word, with a fence after the output:
+// nothing is written past it.
+TEST_P(Rgb24Paths, IndexedPackingIsThePlainOneAtEveryLength) {
+  if (!Rgb24PathAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
   std::mt19937 rng(7);
   std::uint32_t colors[256];
   for (auto& c : colors) c = rng() & 0x00FFFFFFu;
@@ -33,15 +46,18 @@ TEST(Rgb24Kernel, IndexedPackingIsThePlainOneAtEveryLength) {
   std::vector<std::uint8_t> indices(kFrame + 8);
   for (auto& v : indices) v = static_cast<std::uint8_t>(rng());
   constexpr std::uint8_t kFence = 0xEE;
-  std::vector<std::size_t> counts = {kFrame, kFrame - 1};
-  for (std::size_t n = 0; n <= 40; ++n) counts.push_back(n);
+  std::vector<std::size_t> counts = {kFrame, kFrame - 1, 127, 128, 129, 191, 192, 193};
+  for (std::size_t n = 0; n <= 72; ++n) counts.push_back(n);
   for (std::size_t count : counts)
     for (std::size_t from : {0, 1, 5}) {
       std::vector<std::uint8_t> got(count * 3 + 1, kFence);
-      PackIndexedRgb24(indices.data() + from, count, pairs, got.data());
+      PackIndexedRgb24(GetParam(), indices.data() + from, count, pairs, got.data());
       std::vector<std::uint8_t> want = PlainRgb24(indices.data() + from, count, colors);
       want.push_back(kFence);
       ASSERT_EQ(got, want) << count << " pixels from " << from;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKernel, Rgb24Paths,
+                         ::testing::Values(TRgb24Path::Pairs, TRgb24Path::Vbmi), PathName);
 }  // namespace

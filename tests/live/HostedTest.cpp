@@ -18,8 +18,9 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/live/XServer.h"
 #include "show/StageScript.h"
+#include "tests/OwnPrograms.h"
+#include "tests/live/XServer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -64,7 +65,7 @@ std::vector<TTicks> CapturedTicks(const std::string& Dir, const std::vector<int>
   std::vector<TTicks> ticks(Shrinks.size());
   const std::string raw = Dir + "/frames.rgb";
   TChild capture;
-  if (!capture.Spawn({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}, Dir, {},
+  if (!capture.Spawn(OwnProgram({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", raw}), Dir, {},
                      Dir + "/capture.txt") ||
       capture.Wait(kCaptureSeconds) != 0)
     return ticks;
@@ -147,7 +148,8 @@ class THostedShow : public ::testing::Test {
   // A screen of its own, with Xvfb's Options.
   void StartX(int W, int H, const std::vector<std::string>& Options = {}) {
     std::string error;
-    ASSERT_TRUE(x_.Start(W, H, error, Options)) << error;
+    x_.ExtraArguments = Options;
+    ASSERT_TRUE(x_.Start(W, H, error)) << error;
     dpy_ = x_.Connection();
   }
   void TearDown() override {
@@ -207,7 +209,7 @@ TEST_F(THostedShow, StartsAgainFromItsFirstFrameAtTheEndSilentAndLeavesTheWindow
   const Window host = MakeHost(30, 40, 800, 700);
   const THostFacts before = ReadHostFacts(dpy_, host);
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", Hex(host)}, dir_, Env(), ErrPath()));
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", Hex(host)}), dir_, Env(), ErrPath()));
 
   const auto start = TClock::now();
   while (ReadFile(LogPath()).find("# loop ended") == std::string::npos) {
@@ -281,7 +283,7 @@ TEST_F(THostedShow, DrawsInTheWindowNamedAnyWayAndEndsAtOnceOnEveryStopSignal) {
     std::vector<std::string> argv{exe_};
     argv.insert(argv.end(), way.Args.begin(), way.Args.end());
     TChild show;
-    ASSERT_TRUE(show.Spawn(argv, dir_,
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_,
                            Env({way.Variable ? "XSCREENSAVER_WINDOW=" + Hex(host)
                                              : "XSCREENSAVER_WINDOW"}),
                            ErrPath()));
@@ -328,7 +330,7 @@ TEST_F(THostedShow, ShowsTheWholePictureAtAnySizeFollowsTheWindowAndEndsWithIt) 
   ASSERT_GT(shrunk.size(), 1000u) << ReadFile(dir_ + "/capture.txt");
   const Window host = MakeHost(10, 10, 320, 240);
   TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", Hex(host)}, dir_, Env(), ErrPath()));
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", Hex(host)}), dir_, Env(), ErrPath()));
   const struct {
     int W, H;
     int Left, Top, Scale, Shrink;
@@ -368,15 +370,19 @@ TEST_F(THostedShow, ShowsTheWholePictureAtAnySizeFollowsTheWindowAndEndsWithIt) 
   EXPECT_NE(said.find(Hex(host)), std::string::npos) << said;
 }
 
-// A window that is not there: one line, exit 1, and nothing waits.
+// A window that is not there: one line naming it as it was given, exit 1,
+// and nothing waits.
 TEST_F(THostedShow, AWindowThatIsNotThereIsSaidInOneLine) {
   StartX(640, 480);
   if (HasFatalFailure()) return;
-  TChild show;
-  ASSERT_TRUE(show.Spawn({exe_, "--window-id", "0x7ffffff"}, dir_, Env(), ErrPath()));
-  EXPECT_EQ(show.Wait(kStartSeconds), 1);
-  const std::string said = ReadFile(ErrPath());
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("0x7ffffff"), std::string::npos) << said;
+  for (const char* id : {"0x7ffffff", "134217727"}) {
+    SCOPED_TRACE(id);
+    TChild show;
+    ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", id}), dir_, Env(), ErrPath()));
+    EXPECT_EQ(show.Wait(kStartSeconds), 1);
+    const std::string said = ReadFile(ErrPath());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(std::string("no window ") + id + "\n"), std::string::npos) << said;
+  }
 }
 }  // namespace

@@ -7,7 +7,8 @@
 // throws the requests away and the show ends on its own schedule; a lost
 // display ends it at once with one clear line and a failing exit code. A
 // request made while the error report is up takes the box down and ends the
-// show within moments, with no other tick run.
+// show within moments, with no other tick run; a show killed or crashed
+// while the report is up takes the report's processes with it.
 // The cases of one moment run side by side, each on its own X server, and
 // are followed through the show's opt-in tick log.
 #include <SDL.h>
@@ -27,6 +28,7 @@
 #include <utility>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 #include "tests/music/ShowMusicCalls.h"
 #include "shell/Unit1.h"
 #include "show/StageScript.h"
@@ -137,7 +139,10 @@ class TLogWatch {
   bool pollsBegun_ = false;
 };
 
-enum class TRequest { Interrupt, Terminate, HangUp, Close, DestroyWindow, KillDisplay };
+enum class TRequest {
+  Interrupt, Terminate, HangUp, Close, DestroyWindow, KillDisplay,
+  Kill, Crash,  // the show's own end: SIGKILL, SIGSEGV
+};
 enum class TMoment {
   Launch,   // sent as the process is made, held until the show lets it in
   Opening,  // the window layer is open (signals) or the window exists (close)
@@ -154,6 +159,8 @@ const char* Name(TRequest r) {
     case TRequest::Close: return "close request";
     case TRequest::DestroyWindow: return "window destroyed by another client";
     case TRequest::KillDisplay: return "X server killed";
+    case TRequest::Kill: return "SIGKILL";
+    case TRequest::Crash: return "SIGSEGV";
   }
   return "";
 }
@@ -204,7 +211,7 @@ class TRun {
     if (case_.Moment == TMoment::Launch) blocked.push_back(SignalOf(case_.Request));
     const std::string exe = CopyProgram(ORB_EXE, dir_);
     if (exe.empty()) return Error = "cannot copy the show", false;
-    if (!show_.Spawn({exe}, dir_,
+    if (!show_.Spawn(OwnProgram({exe}), dir_,
                      {"DISPLAY=" + x_.Name(), "ORB_TICK_LOG=" + LogPath(),
                       "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                       "ORB_DATA_DIR"},
@@ -231,6 +238,7 @@ class TRun {
         XFlush(x_.Connection());
       }
       if (case_.Request == TRequest::KillDisplay) x_.Kill();
+      if (FatalSignalOf(case_.Request) != 0) show_.Signal(FatalSignalOf(case_.Request));
     }
     if (sent_ && SignalOf(case_.Request) != 0) show_.Signal(SignalOf(case_.Request));
     const double limit =
@@ -250,6 +258,13 @@ class TRun {
                         << "; the show said:\n" << said;
     ASSERT_TRUE(sent_) << "the show ended before the moment came; it said:\n" << said;
     const int status = show_.WaitStatus();
+    if (FatalSignalOf(case_.Request) != 0) {
+      // A sanitizer takes SIGSEGV and aborts: a death by a signal all the same.
+      ASSERT_TRUE(WIFSIGNALED(status)) << said;
+      EXPECT_FALSE(BoxOutlivesTheShow()) << "the box stayed up after the show";
+      EXPECT_FALSE(ReportOutlivesTheShow()) << "the report's processes outlived the show";
+      return;
+    }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status)
                                    << "; the show said:\n" << said;
     const int code = WEXITSTATUS(status);
@@ -265,7 +280,15 @@ class TRun {
       return;
     }
     EXPECT_EQ(code, 0) << said;
-    EXPECT_EQ(said, "") << "the show said something";
+    // The report of the closing picture is said on standard error as it
+    // comes up; nothing else is.
+    if (case_.Moment == TMoment::ErrorBox) {
+      EXPECT_EQ(said.rfind(std::string("orb: Cannot open file \"") + kEndPictureFile + "\": ", 0), 0u)
+          << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    } else {
+      EXPECT_EQ(said, "") << "the show said something";
+    }
     const TExitLog log = ReadExitLog(LogPath());
     EXPECT_TRUE(log.Closed) << "the window layer did not shut down";
     EXPECT_EQ(log.Notes, kShowMusicCalls) << "the music did not stop in order";
@@ -316,6 +339,9 @@ class TRun {
       default: return 0;
     }
   }
+  static int FatalSignalOf(TRequest r) {
+    return r == TRequest::Kill ? SIGKILL : r == TRequest::Crash ? SIGSEGV : 0;
+  }
   static bool NeedsTheWindow(TRequest r) {
     return r == TRequest::Close || r == TRequest::DestroyWindow;
   }
@@ -327,6 +353,20 @@ class TRun {
     while (FindNamedWindow(x_.Connection(), "orb"))
       if (SecondsSince(start) > kBoxRequestSeconds) return true;
     return false;
+  }
+  // The report's processes work where the show did.
+  bool ReportOutlivesTheShow() const {
+    const auto start = TClock::now();
+    for (;;) {
+      bool any = false;
+      for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ec;
+        any |= std::filesystem::read_symlink(e.path() / "cwd", ec) == std::filesystem::path(dir_);
+      }
+      if (!any) return false;
+      if (SecondsSince(start) > kBoxRequestSeconds) return true;
+      std::this_thread::sleep_for(kStep);
+    }
   }
   std::string LogPath() const { return dir_ + "/ticks.log"; }
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
@@ -435,6 +475,10 @@ TEST_F(TInterruptedShow, DuringTheDrainASignalEndsTheShowAndWindowMessagesAreThr
       {TRequest::DestroyWindow, TMoment::Drain},
       {TRequest::KillDisplay, TMoment::Drain},
   });
+}
+
+TEST_F(TInterruptedShow, TheErrorBoxGoesWithAShowThatDies) {
+  RunAll({{TRequest::Kill, TMoment::ErrorBox}, {TRequest::Crash, TMoment::ErrorBox}});
 }
 
 TEST_F(TInterruptedShow, RequestsTakeTheErrorBoxDownAndEndTheShowAtOnce) {

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tests/live/XServer.h"
+#include "tests/OwnPrograms.h"
 #include "shell/Unit1.h"
 #include "show/StageScript.h"
 
@@ -59,40 +60,6 @@ void WriteEndPicture(const std::string& Path) {
   SDL_FreeSurface(s);
 }
 
-// Runs the capture tool on Dir and hands over each frame it writes.
-bool ForEachCapturedFrame(const std::string& Dir,
-                          const std::function<void(const TFrame&)>& Visit) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execl(ORB_CAPTURE_EXE, ORB_CAPTURE_EXE, "--dir", Dir.c_str(), "--raw", "-",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  TFrame frame(kFrameBytes);
-  std::size_t have = 0;
-  for (;;) {
-    const ssize_t n = read(fds[0], frame.data() + have, frame.size() - have);
-    if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-    if (have == frame.size()) {
-      Visit(frame);
-      have = 0;
-    }
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return have == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // One show on its own X server, run from a directory holding only a closing
 // picture: no music module, so nothing is heard.
 class TLiveShow : public ::testing::Test {
@@ -116,11 +83,13 @@ class TLiveShow : public ::testing::Test {
     ASSERT_TRUE(X.Start(ScreenWidth, ScreenHeight, error)) << error;
     if (exe_.empty()) exe_ = CopyProgram(ORB_EXE, dir_);
     ASSERT_FALSE(exe_.empty());
+    // The show writes its log only to a new file: the last run's goes.
+    std::filesystem::remove(LogPath());
     std::vector<std::string> env = {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
                                     "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
                                     "SDL_VIDEODRIVER", "ORB_DATA_DIR"};
     env.insert(env.end(), Env.begin(), Env.end());
-    ASSERT_TRUE(show_.Spawn({exe_}, dir_, env, ErrPath()));
+    ASSERT_TRUE(show_.Spawn(OwnProgram({exe_}), dir_, env, ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
                                      << ReadFile(ErrPath());
@@ -202,7 +171,7 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
     if (it != seen.end() && it->second == f) matched.emplace(it->first, number);
   };
   match(background, 0);
-  ASSERT_TRUE(ForEachCapturedFrame(dir_, [&](const TFrame& f) {
+  ASSERT_TRUE(ForEachCapturedFrame(ORB_CAPTURE_EXE, dir_, [&](const TFrame& f) {
     match(f, ++frames);
     closing = f;
   }));
@@ -284,6 +253,15 @@ TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
       << "a tick ran while the box was up";
   EXPECT_GT(next.Due, after.Start) << "missed ticks were made up";
   EXPECT_EQ(log.Polls, 0) << "the drain ran";
+  // Said on standard error as well, after the music's line (there is no
+  // module here), with every folder the data was looked for in, since none
+  // held it.
+  const std::string here = std::filesystem::canonical(dir_).string();
+  EXPECT_EQ(ReadFile(ErrPath()),
+            std::string("orb: cannot play \"orbtune.xm\": no such file or directory\n") +
+                "orb: Cannot open file \"" + kEndPictureFile +
+                "\": no such file or directory (looked in \"" + here + "\", \"" + here +
+                "/share/games/orb\", \"" + here + "/bin/data\")\n");
 }
 
 enum class TEndRequest { Term, Interrupt, CloseRequest, AltF4 };
@@ -358,20 +336,26 @@ TEST_F(TLiveShow, GoesOnDrawingThroughChangesOfSize) {
 
 // What the show cannot use it says in one line on stderr, once, in its own
 // words, and it goes on and ends in order: a music file it cannot play, a
-// sound driver that does not exist, a tick log that cannot be written. Where
-// no sound device is to be had, the sound library's own lines are not heard.
+// sound driver that does not exist, a tick log that cannot be written, that
+// would spoil a file already there, that is a link, or whose reader goes.
+// Where no sound device is to be had, the sound library's own lines are not
+// heard.
 TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
   // A device that takes no byte, as /dev/full does, made in our own folder
   // where we may.
   std::string full = dir_ + "/full";
   if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) full = "/dev/full";
   const std::string tune = dir_ + "/orbtune.xm";
+  const std::string picture = ReadFile(dir_ + "/end.bmp");
+  int reader = -1;  // of the FIFO the log goes into
+  auto copyTune = [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); };
   struct TCase {
     const char* Name;
     std::function<void()> Prepare;
     std::vector<std::string> Env;
     std::string Said;
     bool OrNothing = false;  // Said begins the one line, if any is said
+    std::function<void()> Started = [] {};  // once the window is up
   };
   const TCase cases[] = {
       {"a music file that is no module", [&] { std::ofstream(tune) << "no module"; }, {},
@@ -385,6 +369,25 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
       {"ALSA, where there may be no sound card",
        [&] { std::filesystem::copy_file(ORB_TUNE_FILE, tune); }, {"SDL_AUDIODRIVER=alsa"},
        "orb: no sound: ", true},
+      {"a tick log named after the closing picture", copyTune, {"ORB_TICK_LOG=end.bmp"},
+       "orb: cannot write the tick log \"end.bmp\": it exists already, and the log is written "
+       "only to a new file, a FIFO or a device such as a terminal\n"},
+      {"a tick log through a symbolic link",
+       [&] {
+         copyTune();
+         std::filesystem::create_symlink("made", dir_ + "/link");
+       },
+       {"ORB_TICK_LOG=link"},
+       "orb: cannot write the tick log \"link\": it is a symbolic link, which the log does not "
+       "follow\n"},
+      {"a tick log into a FIFO whose reader goes",
+       [&] {
+         copyTune();
+         ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+         reader = open((dir_ + "/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       },
+       {"ORB_TICK_LOG=fifo"}, "orb: cannot write the tick log \"fifo\": Broken pipe\n", false,
+       [&] { close(reader); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -393,9 +396,12 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
     TXServer x;
     Start(x, 1024, 768, c.Env);
     if (HasFatalFailure()) return;
+    c.Started();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     show_.Signal(SIGTERM);
     EXPECT_EQ(show_.Wait(kStartSeconds), 0);
+    EXPECT_EQ(ReadFile(dir_ + "/end.bmp"), picture) << "the closing picture was written over";
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/made")) << "the log went through the link";
     const std::string said = ReadFile(ErrPath());
     if (c.OrNothing) {
       EXPECT_TRUE(said.empty() || (said.rfind(c.Said, 0) == 0 &&
@@ -406,6 +412,57 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
     }
     show_ = TChild();
   }
+}
+
+// A display it cannot draw on at all (8 bits a pixel, which SDL makes no
+// window surface for): one line saying why, exit 1 before the first tick,
+// in every mode, where a whole show of nothing once ended with 0.
+TEST(LiveCannotDraw, SaysWhyInOneLineAndFailsAtOnce) {
+  if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error, 8)) << error;
+  for (const char* mode : {"", "--scale=1", "--fullscreen"}) {
+    SCOPED_TRACE(*mode ? mode : "the form's window");
+    std::vector<std::string> argv{ORB_EXE};
+    if (*mode) argv.push_back(mode);
+    std::filesystem::remove(dir + "/ticks.log");
+    TChild show;
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir,
+                           {"DISPLAY=" + x.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                            "SDL_AUDIODRIVER=dummy", "ORB_TICK_LOG=" + dir + "/ticks.log"},
+                           dir + "/stderr.txt"));
+    EXPECT_EQ(show.Wait(kStartSeconds), 1);
+    EXPECT_EQ(ReadFile(dir + "/stderr.txt"),
+              "orb: cannot draw into the window: Unknown window pixel format\n");
+    EXPECT_EQ(ReadTickLog(dir + "/ticks.log").Ticks.size(), 0u);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Started with standard error closed, the show opens its display on
+// another descriptor, so that what it says (here that there is no sound)
+// cannot go into the display's connection; it runs and ends in order.
+TEST_F(TLiveShow, RunsAndEndsInOrderWithStandardErrorClosed) {
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+  exe_ = CopyProgram(ORB_EXE, dir_);
+  ASSERT_FALSE(exe_.empty());
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$@\" 2>&-", "sh"};
+  for (const std::string& a : OwnProgram({exe_})) argv.push_back(a);
+  ASSERT_TRUE(show_.Spawn(argv, dir_,
+                          {"DISPLAY=" + x.Name(), "SDL_AUDIODRIVER=nonsense", "WAYLAND_DISPLAY",
+                           "SDL_VIDEODRIVER", "ORB_DATA_DIR", "ORB_TICK_LOG"},
+                          ErrPath()));
+  window_ = FindMappedWindow(x.Connection(), "Form1", kStartSeconds);
+  ASSERT_TRUE(window_.has_value()) << "no window came up";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  show_.Signal(SIGTERM);
+  EXPECT_EQ(show_.Wait(kStartSeconds), 0);
+  show_ = TChild();
 }
 
 // With nowhere to show it, the show says so in one line and fails.
@@ -419,7 +476,7 @@ TEST(LiveNoDisplay, SaysSoInOneLineAndFails) {
   for (const auto& [name, env] : cases) {
     SCOPED_TRACE(name);
     TChild show;
-    ASSERT_TRUE(show.Spawn({ORB_EXE}, dir, env, dir + "/stderr.txt"));
+    ASSERT_TRUE(show.Spawn(OwnProgram({ORB_EXE}), dir, env, dir + "/stderr.txt"));
     EXPECT_EQ(show.Wait(kStartSeconds), 1);
     const std::string said = ReadFile(dir + "/stderr.txt");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

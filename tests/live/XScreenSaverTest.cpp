@@ -18,8 +18,9 @@
 #include <regex>
 #include <thread>
 
-#include "tests/live/XServer.h"
 #include "show/StageScript.h"
+#include "tests/OwnPrograms.h"
+#include "tests/live/XServer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -71,12 +72,15 @@ class XScreenSaver : public ::testing::Test {
     home_ = dir_ + "/home";
     fs::create_directory(home_);
     // One hack, never cycled, no lock, no fading: as xscreensaver-settings
-    // writes the file, the hack's line as the README gives it.
+    // writes the file, the hack's line as the README gives it (behind the
+    // emulator, for a build for another processor).
+    std::string hack;
+    for (const std::string& word : OwnProgram({exe_, "--root"})) hack += word + " ";
     std::ofstream(home_ + "/.xscreensaver")
         << "timeout:\t0:30:00\ncycle:\t\t0:00:00\nlock:\t\tFalse\nmode:\t\tone\nselected:\t0\n"
            "splash:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\ndpmsEnabled:\tFalse\n"
            "programs:\t\t\t\t\t\t\t      \\\n      "
-        << exe_ << " --root  \\n\\\n\n";
+        << hack << " \\n\\\n\n";
     if (geteuid() == 0) {
       ASSERT_EQ(chown(home_.c_str(), uid_, gid_), 0);
       ASSERT_EQ(chown((home_ + "/.xscreensaver").c_str(), uid_, gid_), 0);

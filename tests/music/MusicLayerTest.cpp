@@ -34,6 +34,18 @@ bool Silent(const std::vector<std::int16_t>& s) {
   return true;
 }
 
+constexpr std::size_t kKeptValues = kMusicRate * kMusicChannels;  // a second
+
+// Appends what of the Count values follows the first loud one of all those
+// kept, up to kKeptValues.
+void KeepFromFirstLoud(std::vector<std::int16_t>& Kept, const std::int16_t* Values,
+                       std::size_t Count) {
+  std::size_t k = 0;
+  if (Kept.empty())
+    while (k < Count && Values[k] == 0) ++k;
+  for (; k < Count && Kept.size() < kKeptValues; ++k) Kept.push_back(Values[k]);
+}
+
 std::vector<std::int16_t> Render(std::size_t frames) {
   std::vector<std::int16_t> s(frames * kMusicChannels, 1);
   MidasRenderOffline(s.data(), frames);
@@ -173,20 +185,27 @@ TEST(MusicCalls, TheShowStartsTheMusicBeforeItsFirstFrameAndStopsItAfterHidingTh
 }
 
 // What the device's thread hands to the sound output, seen through the tap.
+// The first second of sound from the first loud value on is kept.
 struct TapRecord {
   std::mutex lock;
   long buffers = 0;
   long loudBuffers = 0;
+  std::vector<std::int16_t> sound;
   void Add(const std::int16_t* s, std::size_t frames) {
     bool loud = false;
     for (std::size_t k = 0; k < frames * kMusicChannels; ++k) loud = loud || s[k] != 0;
     std::lock_guard<std::mutex> g(lock);
     ++buffers;
     loudBuffers += loud;
+    KeepFromFirstLoud(sound, s, frames * kMusicChannels);
   }
   std::pair<long, long> Get() {
     std::lock_guard<std::mutex> g(lock);
     return {buffers, loudBuffers};
+  }
+  std::vector<std::int16_t> Sound() {
+    std::lock_guard<std::mutex> g(lock);
+    return sound;
   }
   // Waits (up to a generous limit) until Done holds.
   bool WaitFor(const std::function<bool(long, long)>& Done) {
@@ -220,7 +239,9 @@ TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequenc
   MIDASstartBackgroundPlay(0);
   const MIDASmodule module = MIDASloadModule((dir + "/tune.xm").c_str());
   const MIDASmodulePlayHandle play = MIDASplayModule(module, 1);
-  EXPECT_TRUE(tap.WaitFor([](long, long loud) { return loud >= 3; }));
+  EXPECT_TRUE(tap.WaitFor([&](long, long loud) {
+    return loud >= 3 && tap.Sound().size() == kKeptValues;
+  }));
 
   MIDASstopModule(play);
   const auto [buffersAtStop, loudAtStop] = tap.Get();
@@ -234,6 +255,25 @@ TEST(MusicDevice, SoundReachesTheDeviceWhilePlayingAndNothingAfterTheStopSequenc
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(tap.Get().first, buffersAtClose) << "the device thread still runs";
   MIDASclose();
+
+  // The device's buffers are cut otherwise than the capture's 10 ms ticks;
+  // the sound must be the same, value for value.
+  SetMidasOutput(TMidasOutput::Offline);
+  MIDASstartup();
+  MIDASinit();
+  MIDASstartBackgroundPlay(0);
+  const MIDASmodule again = MIDASloadModule((dir + "/tune.xm").c_str());
+  const MIDASmodulePlayHandle replay = MIDASplayModule(again, 1);
+  std::vector<std::int16_t> offline;
+  while (offline.size() < kKeptValues) {
+    const std::vector<std::int16_t> block = Render(kBlock);
+    KeepFromFirstLoud(offline, block.data(), block.size());
+  }
+  MIDASstopModule(replay);
+  MIDASfreeModule(again);
+  MIDASstopBackgroundPlay();
+  MIDASclose();
+  EXPECT_TRUE(tap.Sound() == offline) << "the device's sound is not the offline render's";
 }
 
 // The music through the system's own sound output, not SDL's stand-in: the

@@ -42,12 +42,13 @@ class DataDir : public ::testing::Test {
 
 TEST_F(DataDir, TheFirstFolderHoldingBothFilesIsChosen) {
   // The installed data of a program in Bin, as the build lays it out
-  // (usr/bin's in usr/share/orb; in usr/bin itself in the Windows zip).
+  // (usr/games's in usr/share/games/orb; beside the program in the Windows
+  // zip).
   auto installed = [](const std::string& Bin) {
     return (fs::path(Bin) / kDataFromProgram).lexically_normal().generic_string();
   };
-  const std::string usr = installed("usr/bin"), moved = installed("opt/orb-1.0/bin"),
-                    b = installed("b/bin");
+  const std::string usr = installed("usr/games"), moved = installed("opt/orb-1.0/games"),
+                    b = installed("b/games");
   const struct {
     const char* Name;
     std::vector<std::pair<std::string, std::string>> Files;  // folder, which files
@@ -55,17 +56,18 @@ TEST_F(DataDir, TheFirstFolderHoldingBothFilesIsChosen) {
     const char* Program;  // the program's folder under the root
     const char* Want;     // folder under the root; "." the current one; null: none
   } cases[] = {
-      {"only the current folder", {{"here", "me"}}, false, "usr/bin", "."},
+      {"only the current folder", {{"here", "me"}}, false, "usr/games", "."},
       {"current folder before all others",
-       {{"here", "me"}, {"var", "me"}, {usr, "me"}}, true, "usr/bin", "."},
-      {"current folder lacks the picture", {{"here", "m"}, {"var", "me"}}, true, "usr/bin", "var"},
+       {{"here", "me"}, {"var", "me"}, {usr, "me"}}, true, "usr/games", "."},
+      {"current folder lacks the picture", {{"here", "m"}, {"var", "me"}}, true, "usr/games",
+       "var"},
       {"the variable before the install", {{"var", "me"}, {usr, "me"}}, true,
-       "usr/bin", "var"},
+       "usr/games", "var"},
       {"the variable's folder lacks the music", {{"var", "e"}, {usr, "me"}}, true,
-       "usr/bin", usr.c_str()},
-      {"a moved install", {{moved, "me"}}, false, "opt/orb-1.0/bin", moved.c_str()},
-      {"the install before a build tree's data", {{b, "me"}, {"b/bin/data", "me"}},
-       false, "b/bin", b.c_str()},
+       "usr/games", usr.c_str()},
+      {"a moved install", {{moved, "me"}}, false, "opt/orb-1.0/games", moved.c_str()},
+      {"the install before a build tree's data", {{b, "me"}, {"b/games/data", "me"}},
+       false, "b/games", b.c_str()},
       {"a build tree", {{"build/data", "me"}}, false, "build", "build/data"},
       {"a folder named like the picture is no picture", {{"here", "mE"}, {"build/data", "me"}},
        false, "build", "build/data"},

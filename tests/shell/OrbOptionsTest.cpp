@@ -1,10 +1,8 @@
-// The show's command line, the screen saver's on Windows, and the
-// "--name=value" split both programs use.
+// The show's command line and its help, and the screen saver's on Windows.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "shell/CommandLine.h"
 #include "shell/OrbOptions.h"
 #include "shell/SaverArgs.h"
 
@@ -28,6 +26,10 @@ TEST(OrbOptions, EachFormGivesItsMode) {
       {{"--help"}, TDisplayMode::Window, 1, 0, true, false},
       {{"-h"}, TDisplayMode::Window, 1, 0, true, false},
       {{"--version"}, TDisplayMode::Window, 1, 0, false, true},
+      {{"-V"}, TDisplayMode::Window, 1, 0, false, true},
+      {{"--vers", "--bogus"}, TDisplayMode::Window, 1, 0, false, true},
+      {{"--sc", "2"}, TDisplayMode::Scaled, 2, 0, false, false},
+      {{"--full", "--"}, TDisplayMode::Fullscreen, 1, 0, false, false},
       {{"--scale", "2"}, TDisplayMode::Scaled, 2, 0, false, false},
       {{"--scale=8"}, TDisplayMode::Scaled, 8, 0, false, false},
       {{"--scale", "1"}, TDisplayMode::Scaled, 1, 0, false, false},
@@ -63,8 +65,9 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
     std::vector<std::string> Args;
     const char* Said;
   } cases[] = {
-      {{"--bogus"}, "unknown argument \"--bogus\""},
-      {{"show"}, "unknown argument \"show\""},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"show"}, "unexpected argument \"show\""},
+      {{"--", "--scale=2"}, "unexpected argument \"--scale=2\""},
       {{"--scale"}, "--scale needs a value"},
       {{"--scale", "0"}, "from 1 to 8, not \"0\""},
       {{"--scale", "9"}, "not \"9\""},
@@ -85,6 +88,17 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--root=1"}, "--root takes no value"},
       {{"--sound=on"}, "--sound takes no value"},
       {{"-window-id"}, "-window-id needs a value"},
+      {{"--display"}, "--display needs a value"},
+      {{"--display", "-1"}, "from 0 to 63, not \"-1\""},
+      {{"--display=64"}, "not \"64\""},
+      {{"--display", "one"}, "not \"one\""},
+      {{"--display", "1", "--window-id", "5"}, "--display cannot be combined with --window-id"},
+      {{"--fit=yes"}, "--fit takes no value"},
+      {{"--scale", "2", "--fit"}, "--fit cannot be combined"},
+      {{"--fit", "--window-id", "5"}, "--fit cannot be combined"},
+      {{"-root", "--display", "1"}, "--display cannot be combined with -root"},
+      {{"--root", "--fit"}, "--fit cannot be combined"},
+      {{"-ro"}, "unknown option \"-r\""},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -93,6 +107,37 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
     std::string error;
     EXPECT_FALSE(Parse(c.Args, error).has_value());
     EXPECT_NE(error.find(c.Said), std::string::npos) << error;
+  }
+}
+
+// The monitor goes with every mode that makes a window of its own; --fit
+// fills a screen, with --fullscreen or alone.
+TEST(OrbOptions, TheMonitorAndTheFitGoWithTheModes) {
+  const struct {
+    std::vector<std::string> Args;
+    TDisplayMode Mode;
+    int Monitor;
+    bool Fit;
+  } cases[] = {
+      {{}, TDisplayMode::Window, -1, false},
+      {{"--display", "1"}, TDisplayMode::Window, 1, false},
+      {{"--display=0", "--scale", "2"}, TDisplayMode::Scaled, 0, false},
+      {{"--fullscreen", "--display", "2"}, TDisplayMode::Fullscreen, 2, false},
+      {{"--fullscreen", "--fit"}, TDisplayMode::Fullscreen, -1, true},
+      {{"--fit", "--fullscreen"}, TDisplayMode::Fullscreen, -1, true},
+      {{"--fit"}, TDisplayMode::Fullscreen, -1, true},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.Args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    std::string error;
+    const std::optional<TOrbOptions> o = Parse(c.Args, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->Display.Mode, c.Mode);
+    EXPECT_EQ(o->Display.Monitor, c.Monitor);
+    EXPECT_EQ(o->Display.Fit, c.Fit);
+    EXPECT_EQ(o->ModeGiven, c.Mode != TDisplayMode::Window);
   }
 }
 
@@ -173,30 +218,38 @@ TEST(SaverArgs, EachFormWindowsUsesGivesItsRun) {
   }
 }
 
-TEST(CommandLine, OnlyLongOptionsSplitAtTheirFirstEquals) {
+TEST(OrbOptions, TheHelpSpeaksOfWhatTheSystemHas) {
   const struct {
-    const char* Arg;
-    const char* Name;
-    const char* Value;  // null: none
+    TSystem System;
+    std::vector<const char*> Says, Never;
   } cases[] = {
-      {"--raw=-", "--raw", "-"},
-      {"--dir=a=b", "--dir", "a=b"},
-      {"--dir=", "--dir", ""},
-      {"--raw", "--raw", nullptr},
-      {"-", "-", nullptr},
-      {"--", "--", nullptr},
-      {"--=x", "--=x", nullptr},
-      {"a=b", "a=b", nullptr},
-      {"-x=1", "-x=1", nullptr},
+      {TSystem::Posix,
+       {"--window-id, -window-id XID", "X window", "XSCREENSAVER_WINDOW", "--root, -root",
+        "--sound", "$ORB_DATA_DIR", "SIGHUP", "data/ beside", "--fit", "--display N",
+        "primary monitor"},
+       {"HWND", "%ORB_DATA_DIR%", "main display"}},
+      {TSystem::Windows,
+       {"--window-id, -window-id HWND", "handle", "--sound", "%ORB_DATA_DIR%",
+        "the program's own folder", "data\\ beside", "--fit", "--display N", "main display"},
+       {"X window", "XSCREENSAVER", "--root", "$ORB_DATA_DIR", "../share", "SIG",
+        "primary monitor"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Arg);
-    const TOption o = SplitOption(c.Arg);
-    EXPECT_EQ(o.Name, c.Name);
-    EXPECT_EQ(o.Value.has_value(), c.Value != nullptr);
-    if (c.Value != nullptr && o.Value) {
-      EXPECT_EQ(*o.Value, c.Value);
-    }
+    const std::string help = OrbHelp(c.System);
+    for (const char* words : c.Says) EXPECT_NE(help.find(words), std::string::npos) << words;
+    for (const char* words : c.Never) EXPECT_EQ(help.find(words), std::string::npos) << words;
+  }
+}
+
+TEST(OrbOptions, AWindowIsNamedAsItWasGiven) {
+  for (const char* given : {"0xdeadbeef", "0XBEEF", "12345"}) {
+    std::string error;
+    const std::optional<TOrbOptions> o = Parse({"--window-id", given}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->Display.WindowName, given);
+    TOrbOptions fromSaver;
+    ASSERT_TRUE(TakeScreensaverWindow(fromSaver, given, error));
+    EXPECT_EQ(fromSaver.Display.WindowName, given);
   }
 }
 }  // namespace

@@ -1,155 +1,58 @@
 #!/usr/bin/python3
-"""The show's web page in headless Chromium, against the native capture.
+"""The show's web page in headless Chromium and Firefox, against the native
+capture.
 
-Serves the web build on 127.0.0.1 alone, drives Chromium over its DevTools
-protocol and checks: every frame the canvas shows equals the capture's frame
-of that tick, and so does the closing picture, which stays on the canvas
-after the exit; exit code 0 reaches the page; the closing picture is held
-its fixed time while the page keeps running; the music plays, sample for
-sample the capture's sound; the layout at 640x480, centred in a larger
-viewport and magnified; and the prompt where sound needs a click first.
-Prints one line a check and "N passed, N failed" last; exit status 1 on any
-failure. Writes only inside --work.
+Serves the web build on 127.0.0.1 alone, drives the browsers (browsers.py)
+and checks: every frame the canvas shows equals the capture's frame of that
+tick, and so does the closing picture, which stays on the canvas after the
+exit; exit code 0 reaches the page; the closing picture is held its fixed
+time while the page keeps running; the music plays, sample for sample the
+capture's sound; the layout at 640x480, centred in a larger viewport and
+magnified; the prompt where sound needs a click first; and, where the sound
+does not start (Firefox here has no sound device), the show starting silent
+within a second, saying so. Prints one line a check and "N passed, N failed"
+last; exit status 1 on any failure. Writes only inside --work.
 """
 import argparse
-import base64
 import hashlib
 import json
 import os
-import signal
 import subprocess
 import sys
+import threading
 import time
-import urllib.parse
 import wave
 
-import websocket
+# The modules beside it are imported without leaving caches in the tree.
+sys.dont_write_bytecode = True
+from browsers import Chromium, Firefox
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
 FRAME_W, FRAME_H = 640, 480
 CLOSING_SECONDS = 4.0      # show/StageScript.h: kClosingPictureSeconds
 AUDIO_SECONDS = 2.0        # of the output compared with the capture's sound
+# Samples recorded beyond those: the page's own silence before the music,
+# and any it puts in where it is late.
+SOUND_SLACK = 3 * 2 * 48000
+SITE_FILES = ['index.html', 'orb.data', 'orb.html', 'orb.js', 'orb.wasm']
 
 
 class Checks:
+    """The checks' tally; the browsers' threads share it."""
+
     def __init__(self):
         self.passed = self.failed = 0
+        self.lock = threading.Lock()
 
     def check(self, name, ok, detail=''):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-        print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
+        with self.lock:
+            if ok:
+                self.passed += 1
+            else:
+                self.failed += 1
+            print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
         return ok
-
-
-class Browser:
-    """One headless Chromium and its DevTools connection."""
-
-    def __init__(self, chromium, profile, flags):
-        os.makedirs(profile, exist_ok=True)
-        port_file = os.path.join(profile, 'DevToolsActivePort')
-        if os.path.exists(port_file):
-            os.remove(port_file)
-        args = [chromium, '--headless=new', '--disable-gpu', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--disable-extensions', '--mute-audio',
-                f'--user-data-dir={profile}', '--remote-debugging-port=0', *flags]
-        if os.geteuid() == 0:
-            args.append('--no-sandbox')
-        self.log = open(os.path.join(profile, '..', os.path.basename(profile) + '.log'), 'wb')
-        # Its caches and settings stay in the profile too.
-        home = os.path.join(profile, 'home')
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'),
-                   XDG_CACHE_HOME=os.path.join(home, '.cache'))
-        self.proc = subprocess.Popen(args + ['about:blank'], stdin=subprocess.DEVNULL, env=env,
-                                     stdout=self.log, stderr=self.log, start_new_session=True)
-        deadline = time.monotonic() + 30
-        while True:
-            if os.path.exists(port_file):
-                lines = open(port_file).read().split('\n')
-                if len(lines) >= 2 and lines[1]:
-                    break
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError('chromium did not start (see its log in the work folder)')
-            time.sleep(0.05)
-        self.ws = websocket.create_connection(f'ws://127.0.0.1:{lines[0]}{lines[1]}',
-                                              timeout=60, suppress_origin=True)
-        self.next_id = 0
-        self.events = []
-
-    def call(self, method, session=None, **params):
-        self.next_id += 1
-        message = {'id': self.next_id, 'method': method, 'params': params}
-        if session:
-            message['sessionId'] = session
-        self.ws.send(json.dumps(message))
-        while True:
-            reply = json.loads(self.ws.recv())
-            if reply.get('id') == self.next_id:
-                if 'error' in reply:
-                    raise RuntimeError(f"{method}: {reply['error'].get('message')}")
-                return reply.get('result', {})
-            self.events.append(reply)
-
-    def evaluate(self, session, expression):
-        r = self.call('Runtime.evaluate', session, expression=expression, awaitPromise=True,
-                      returnByValue=True)
-        if 'exceptionDetails' in r:
-            raise RuntimeError(f"page: {r['exceptionDetails'].get('text')} "
-                               f"{r['exceptionDetails'].get('exception', {}).get('description', '')}")
-        return r['result'].get('value')
-
-    def open_page(self, url, width, height, virtual_time=False, want_samples=0):
-        target = self.call('Target.createTarget', url='about:blank')['targetId']
-        session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
-        self.call('Page.enable', session)
-        self.call('Runtime.enable', session)
-        self.call('Emulation.setDeviceMetricsOverride', session, width=width, height=height,
-                  deviceScaleFactor=1, mobile=False)
-        hooks = open(os.path.join(HERE, 'hooks.js')).read()
-        self.call('Page.addScriptToEvaluateOnNewDocument', session,
-                  source=hooks + f'\norbTest.wantSamples = {want_samples};')
-        self.call('Page.navigate', session, url=url)
-        if virtual_time:
-            # Timers fire as soon as nothing else is to be done; the show's
-            # clock is the page's, so it runs its full length in virtual time.
-            self.call('Emulation.setVirtualTimePolicy', session,
-                      policy='pauseIfNetworkFetchesPending', budget=120_000)
-        return session
-
-    def wait_for(self, session, expression, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.evaluate(session, expression):
-                return True
-            time.sleep(0.1)
-        return False
-
-    def console_errors(self, session):
-        out = []
-        for e in self.events:
-            if e.get('sessionId') != session:
-                continue
-            if e.get('method') == 'Runtime.exceptionThrown':
-                out.append(e['params']['exceptionDetails'].get('text', ''))
-            elif e.get('method') == 'Runtime.consoleAPICalled' and e['params']['type'] == 'error':
-                out.append(' '.join(str(a.get('value', a.get('description', '')))
-                                    for a in e['params']['args']))
-        return out
-
-    def close(self):
-        try:
-            self.call('Browser.close')
-        except Exception:
-            pass
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-            self.proc.wait()
-        self.log.close()
 
 
 def expected_show(capture, work):
@@ -184,27 +87,69 @@ def without_leading_silence(samples):
     return []
 
 
-def show_run(checks, browser, url, expected, sound):
-    """The whole show at 640x480 in virtual time."""
-    # The page's own silence comes first: up to a second more.
-    session = browser.open_page(url, FRAME_W, FRAME_H, virtual_time=True,
-                                want_samples=len(sound) + 96000)
-    ended = browser.wait_for(session, 'orbTest.exit !== null', 120)
-    checks.check('the show runs to its end in the page', ended,
-                 '' if ended else 'no exit within 120 s; ' + '; '.join(browser.console_errors(session)))
+def same_sound(heard, want):
+    """How the page's output (from its first sound on) holds want: every
+    sample in order, allowing only silence put in where the page was late.
+    The samples of want found so, the frames of silence put in, and what
+    ended the comparison: '' (all of want), 'differs' or 'short'."""
+    heard = without_leading_silence(heard)
+    i = j = put_in = 0
+    while i < len(heard) and j < len(want):
+        if heard[i] == want[j]:
+            i += 1
+            j += 1
+        elif heard[i] == 0 and i % 2 == 0 and heard[i + 1:i + 2] == [0]:
+            i += 2
+            put_in += 1
+        else:
+            return j, put_in, 'differs'
+    return j, put_in, '' if j == len(want) else 'short'
+
+
+def hooks(**options):
+    """hooks.js with its options (wantSamples, noWorklet, soundLateBy)."""
+    return f'const orbTestOptions = {json.dumps(options)};\n{HOOKS}'
+
+
+def whole_show(checks, browser, session, expected, seconds, label=''):
+    """Waits for the show's end: every frame, the closing picture that stays,
+    exit code 0. The page's result."""
+    ended = browser.wait_for(session, 'orbTest.exit !== null', seconds)
+    checks.check(f'{label}the show runs to its end in the page', ended,
+                 '' if ended else f'no exit within {seconds} s; ' +
+                 '; '.join(browser.console_errors(session)))
     r = browser.evaluate(session, 'orbTest.result()')
     frames = dict((tick, digest) for tick, digest in r['digests'])
     ticks = sorted(frames)
     bad = [t for t in range(1, len(expected) + 1) if frames.get(t) != expected[t - 1]]
-    checks.check(f'every frame equals the capture\'s ({len(expected)} ticks)',
+    checks.check(f'{label}every frame equals the capture\'s ({len(expected)} ticks)',
                  ticks == list(range(1, len(expected) + 1)) and not bad,
                  '' if not bad else f'{len(ticks)} frames painted, first differing tick {bad[0]}')
-    checks.check('the closing picture stays on the canvas after the exit',
+    checks.check(f'{label}the closing picture stays on the canvas after the exit',
                  r['canvas']['width'] == FRAME_W and r['canvas']['height'] == FRAME_H and
                  r['canvas']['final'] == expected[-1],
                  f"canvas {r['canvas']['width']}x{r['canvas']['height']}")
     code = r['exit']['code'] if r['exit'] else None
-    checks.check('exit code 0 reaches the page', code == 0, f'exit code {code}')
+    checks.check(f'{label}exit code 0 reaches the page', code == 0, f'exit code {code}')
+    return r
+
+
+def sound_checks(checks, r, sound, path):
+    a = r['audio']
+    found, put_in, end = same_sound(a['samples'], sound)
+    checks.check(f'through {path}, Web Audio plays the capture\'s sound, sample for sample '
+                 f'({AUDIO_SECONDS:g} s)', a['rate'] == 48000 and not end,
+                 f"{a['buffers']} quanta at {a['rate']} Hz, {found // 2} frames found, "
+                 f"{put_in} frames of silence put in where the page was late" +
+                 {'': '', 'differs': f', then sample {found} differs',
+                  'short': ', then the recording ended'}[end])
+
+
+def show_run(checks, browser, url, expected, sound):
+    """The whole show at 640x480 in virtual time."""
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK),
+                                virtual_time=True)
+    r = whole_show(checks, browser, session, expected, 120)
 
     closing = [time for tick, time in r['paints'] if tick == len(expected)]
     held = (r['exit']['time'] - closing[0]) / 1000 if closing and r['exit'] else 0
@@ -223,14 +168,8 @@ def show_run(checks, browser, url, expected, sound):
                  not r['line']['shown'],
                  json.dumps({'rect': rect, 'view': v, 'topmost': r['topmost'], 'line': r['line']['shown']}))
 
+    sound_checks(checks, r, sound, 'its worklet')
     a = r['audio']
-    heard = without_leading_silence(a['samples'])
-    want = sound[:len(heard)]
-    first = next((i for i, (x, y) in enumerate(zip(heard, want)) if x != y), None)
-    checks.check(f'Web Audio plays the capture\'s sound, sample for sample ({AUDIO_SECONDS:g} s)',
-                 a['rate'] == 48000 and len(heard) >= len(sound) and first is None,
-                 f"{a['buffers']} buffers at {a['rate']} Hz, {len(want) // 2} frames compared" +
-                 ('' if first is None else f', first difference at sample {first}'))
     checks.check('the audio graph\'s output is not silent', a['graphPeak'] > 0.01,
                  f"peak {a['graphPeak']:.3f}")
     errors = browser.console_errors(session)
@@ -238,18 +177,17 @@ def show_run(checks, browser, url, expected, sound):
     return r
 
 
-def real_time_run(checks, browser, url, expected):
-    """The whole show again on the page's own clock: the same frames, and
-    what its timing was."""
-    session = browser.open_page(url, FRAME_W, FRAME_H)
+def real_time_run(checks, browser, url, expected, sound):
+    """The whole show again on the page's own clock: the same frames and
+    sound, and what its timing was."""
+    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK))
     ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
     r = browser.evaluate(session, 'orbTest.result()')
     frames = [digest for tick, digest in sorted(r['digests'])]
     code = r['exit']['code'] if ended else None
     checks.check('in real time too, every frame equals the capture\'s and the exit code is 0',
                  frames == expected and code == 0, f'{len(frames)} frames, exit code {code}')
-    checks.check('in real time the audio graph\'s output is not silent',
-                 r['audio']['graphPeak'] > 0.01, f"peak {r['audio']['graphPeak']:.3f}")
+    sound_checks(checks, r, sound, 'its worklet in real time')
     times = dict((tick, t) for tick, t in r['paints'])
     if 1 in times and len(expected) in times and ended:
         gaps = [times[k + 1] - times[k] for k in range(1, len(expected) - 1) if k + 1 in times]
@@ -261,7 +199,7 @@ def real_time_run(checks, browser, url, expected):
 
 def layout_run(checks, browser, url, width, height, scale):
     query = f'?scale={scale}' if scale > 1 else ''
-    session = browser.open_page(url + query, width, height)
+    session = browser.open_page(url + query, width, height, hooks())
     browser.wait_for(session, 'orbTest.paints.length > 2', 60)
     r = browser.evaluate(session, 'orbTest.result()')
     w, h = FRAME_W * scale, FRAME_H * scale
@@ -270,9 +208,7 @@ def layout_run(checks, browser, url, width, height, scale):
                  f"canvas at {r['canvas']['rect']}, want {want}")
     if scale == 1:
         # Full screen: the largest whole scale that fits.
-        for kind in ('keyDown', 'keyUp'):
-            browser.call('Input.dispatchKeyEvent', session, type=kind, key='f', code='KeyF',
-                         text='f' if kind == 'keyDown' else '', windowsVirtualKeyCode=70)
+        browser.press_key(session, 'f')
         browser.wait_for(session, 'document.fullscreenElement !== null && '
                          f'Module.canvas.getBoundingClientRect().width > {FRAME_W}', 10)
         r = browser.evaluate(session, 'orbTest.result()')
@@ -284,11 +220,101 @@ def layout_run(checks, browser, url, width, height, scale):
                      f"canvas at {r['canvas']['rect']} in {r['view']['width']}x{r['view']['height']}")
 
 
-def prompt_run(checks, browser, url, width, height):
+def scale_run(checks, browser, root):
+    """?scale= takes 1 to 8 and fit, and says why it shows anything else at
+    1; without it a viewport smaller than the show has it shrunk to fit."""
+    phone = (390, 844)
+    cases = [  # query, viewport, scale, whether the line says why
+        *((f'?scale={bad}', (1400, 1000), 1, True) for bad in ('abc', '0', '-2', '2.7', '3x', '99', '')),
+        ('?scale=fit', (1400, 1000), 2, False),
+        ('', phone, phone[0] / FRAME_W, False),
+        ('?scale=fit', phone, phone[0] / FRAME_W, False),
+        ('?scale=1', phone, 1, False),
+    ]
+    for query, (width, height), scale, said in cases:
+        session = browser.open_page(root + 'site/' + query, width, height, hooks())
+        browser.wait_for(session, "!!document.getElementById('line')?.textContent", 30)
+        r = browser.evaluate(session, 'orbTest.result()')
+        browser.close_page(session)
+        w, h = FRAME_W * scale, FRAME_H * scale
+        # Centred in what the scroll bars leave, if any.
+        v = r['view']
+        want = [max(0, (v['clientWidth'] - w) / 2), max(0, (v['clientHeight'] - h) / 2), w, h]
+        line = r['line']
+        says = line['shown'] and query in line['text'] and 'shown at 1' in line['text']
+        checks.check(f'{query or "no ?scale="} in {width}x{height}: scale {scale:g}'
+                     f'{", and the line says why" if said else ""}',
+                     r['canvas']['rect'] == want and says == said,
+                     f"canvas at {r['canvas']['rect']}, want {want}; line {line['text']!r}")
+
+
+def load_failure_run(checks, browser, root, served, site):
+    """Each way the page fails to load says what is wrong and what to do."""
+    cases = [  # what the page is missing, its address, what its line says
+        (f, f'{root}no-{f}/orb.html', [f'{f} is missing beside this page', 'build-web/site'])
+        for f in ('orb.data', 'orb.wasm', 'orb.js')]
+    folder = os.path.abspath(site) + '/'
+    cases.append(('a server', 'file://' + folder + 'orb.html',
+                  ['web server', f'python3 -m http.server --bind 127.0.0.1 --directory {folder} 8000']))
+    for missing, url, said in cases:
+        if url.startswith(root):
+            folder = os.path.join(served, f'no-{missing}')
+            os.makedirs(folder)
+            for name in SITE_FILES:
+                if name != missing:
+                    os.symlink(os.path.join(os.path.abspath(site), name), os.path.join(folder, name))
+        session = browser.open_page(url, 800, 600, hooks())
+        browser.wait_for(session, f"document.getElementById('line')?.textContent.includes({json.dumps(said[0])})",
+                         15)
+        r = browser.evaluate(session, 'orbTest.result()')
+        browser.close_page(session)
+        line = r['line']
+        checks.check(f'without {missing} the page says so and what to do',
+                     line['shown'] and all(s in line['text'] for s in said) and not r['paints'],
+                     repr(line['text']))
+
+
+SOUND_WAIT = 1.0   # s: how long the page waits for the sound to start
+START_SLACK = 0.5  # s: from then to the first paint, on a loaded machine
+
+
+def started_in_time(r, allowed):
+    """Whether the first paint came within the sound's wait of the page
+    being allowed to play, or at once once the program had loaded."""
+    if not r['paints'] or allowed is None or r['ready'] is None:
+        return False, 'no paint'
+    due = max(allowed + SOUND_WAIT * 1000, r['ready'])
+    first = r['paints'][0][1]
+    return first <= due + START_SLACK * 1000, \
+        f'first paint {first - allowed:.0f} ms after the page might play, ' \
+        f'the program loaded at {r["ready"] - allowed:.0f} ms'
+
+
+def silent_run(checks, browser, url, expected):
+    """No sound output, and the page allowed to play: the show starts
+    silent within a second, says so, and runs whole on the page's clock."""
+    label = f'{browser.name}: '
+    session = browser.open_page(url, 800, 600, hooks())
+    browser.wait_for(session, 'orbTest.paints.length > 0', 30)
+    r = browser.evaluate(session, 'orbTest.result()')
+    soon, detail = started_in_time(r, r['made'])
+    checks.check(f'{label}with no sound output the show starts silent within '
+                 f'{SOUND_WAIT:g} s and says so',
+                 soon and r['line']['shown'] and 'no sound output' in r['line']['text'] and
+                 not r['given'], f"{detail}; line {r['line']['text']!r}")
+    whole_show(checks, browser, session, expected, 60, label)
+    errors = browser.console_errors(session)
+    checks.check(f'{label}no error on the console', not errors, '; '.join(errors)[:300])
+
+
+def prompt_run(checks, browser, url, width, height, sound=True, late=0, worklet=True):
     """Sound needs a click: the page says so outside the picture (below the
     canvas, or in it while it is still empty), and the show starts only on
-    the click."""
-    session = browser.open_page(url, width, height)
+    the click, with its sound (played on the page's own thread where it may
+    load no worklet), or where the sound does not start within its wait (or
+    only Late ms after the click) silent, saying so."""
+    label = f'{browser.name}: in {width}x{height}'
+    session = browser.open_page(url, width, height, hooks(soundLateBy=late, noWorklet=not worklet))
     # The hooks are in from the document's start, its body's elements only
     # once parsed: on a slow machine the first looks come before the line.
     browser.wait_for(session, "!!document.getElementById('line')?.textContent.includes('click')",
@@ -297,22 +323,37 @@ def prompt_run(checks, browser, url, width, height):
     r = browser.evaluate(session, 'orbTest.result()')
     room = height >= FRAME_H + 2 * 36
     below = r['line']['rect'][1] >= r['canvas']['rect'][1] + r['canvas']['rect'][3]
-    checks.check(f'in {width}x{height}, where sound needs a click, the page says so '
+    checks.check(f'{label}, where sound needs a click, the page says so '
                  f'{"below the canvas" if room else "in the empty canvas"} and waits',
                  r['line']['shown'] and 'click' in r['line']['text'] and below == room and
                  not r['paints'] and r['audioState'] == 'suspended',
                  json.dumps({'line': r['line'], 'paints': len(r['paints']), 'audio': r['audioState']}))
-    for kind in ('mousePressed', 'mouseReleased'):
-        browser.call('Input.dispatchMouseEvent', session, type=kind, x=width // 2, y=height // 2,
-                     button='left', clickCount=1)
-    started = browser.wait_for(session, 'orbTest.paints.length > 10', 30)
+    browser.click(session, width // 2, height // 2)
+    started = browser.wait_for(session, 'orbTest.paints.length > 50', 30)
+    if late:
+        time.sleep(max(0, late / 1000 - SOUND_WAIT) + 0.3)
     r = browser.evaluate(session, 'orbTest.result()')
-    checks.check(f'in {width}x{height} a click starts the show with its sound',
-                 started and r['audioState'] == 'running' and r['audio']['taps'] == 1,
-                 json.dumps({'paints': len(r['paints']), 'audio': r['audioState']}))
+    if sound:
+        thread = '' if worklet else ', played on the page\'s thread where no worklet may load'
+        checks.check(f'{label} a click starts the show with its sound{thread}',
+                     started and r['audioState'] == 'running' and r['audio']['taps'] == 1 and
+                     r['audio']['graphPeak'] > 0.01,
+                     json.dumps({'paints': len(r['paints']), 'audio': r['audioState'],
+                                 'peak': r['audio']['graphPeak']}))
+    else:
+        soon, detail = started_in_time(r, r['clicked'])
+        what = f'sound that starts {late} ms after it' if late else 'no sound output'
+        checks.check(f'{label}, with {what}, a click starts the show silent within '
+                     f'{SOUND_WAIT:g} s and the page says so',
+                     started and soon and r['audio']['taps'] == 0 and not r['given'] and
+                     'no sound output' in r['line']['text'],
+                     f"{detail}; audio {r['audioState']}; line {r['line']['text']!r}")
+    if not sound:
+        return
     if room:
-        checks.check('then the line under the canvas names the show',
-                     r['line']['shown'] and r['line']['text'].startswith('orb') and r['title'] == 'orb',
+        checks.check('then the line under the canvas names the show, and how to go full screen',
+                     r['line']['shown'] and r['line']['text'].startswith('orb') and
+                     'f or double click: full screen' in r['line']['text'] and r['title'] == 'orb',
                      r['line']['text'])
     else:
         checks.check('then nothing is over the picture',
@@ -320,48 +361,100 @@ def prompt_run(checks, browser, url, width, height):
                      json.dumps({'line': r['line']['shown'], 'topmost': r['topmost']}))
 
 
+def chromium_part(checks, args, root, served, expected, sound):
+    url = root + 'site/orb.html'
+    browser = None
+    try:
+        started = time.monotonic()
+        browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
+        show_run(checks, browser, url, expected, sound)
+        print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
+        real_time_run(checks, browser, url, expected, sound)
+        layout_run(checks, browser, url, 1400, 1000, 1)
+        layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
+        scale_run(checks, browser, root)
+        load_failure_run(checks, browser, root, served, args.site)
+        browser.close()
+        browser = Chromium(args.chromium, os.path.join(args.work, 'gesture'), autoplay=False)
+        prompt_run(checks, browser, url, 800, 600, worklet=False)
+        prompt_run(checks, browser, url, FRAME_W, FRAME_H)
+        prompt_run(checks, browser, url, 800, 600, sound=False, late=1500)
+        print(f'     chromium took {time.monotonic() - started:.1f} s', flush=True)
+    except Exception as e:  # one clear line, and the run counts as failed
+        checks.check('the page test ran in chromium', False, str(e))
+    finally:
+        if browser:
+            browser.close()
+
+
+def firefox_part(checks, path, work, url, expected):
+    """Firefox here has no sound device: allowed to play, the show starts
+    silent; refused, a click starts it silent. One profile for both runs:
+    the second start is the quicker."""
+    browser = None
+    try:
+        started = time.monotonic()
+        profile = os.path.join(work, 'firefox')
+        browser = Firefox(path, profile, autoplay=True)
+        silent_run(checks, browser, url, expected)
+        browser.close()
+        browser = None
+        browser = Firefox(path, profile, autoplay=False)
+        prompt_run(checks, browser, url, 800, 600, sound=False)
+        print(f'     firefox took {time.monotonic() - started:.1f} s', flush=True)
+    except Exception as e:
+        checks.check('the page test ran in firefox', False, str(e))
+    finally:
+        if browser:
+            browser.close()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('--web', required=True, help='the web build folder')
+    ap.add_argument('--site', required=True, help='the web build\'s site folder')
     ap.add_argument('--capture', required=True, help='the native orb-capture')
     ap.add_argument('--work', required=True, help='a folder of its own to write in')
     ap.add_argument('--chromium', default='chromium')
+    ap.add_argument('--firefox', help='also check the page in this Firefox')
     args = ap.parse_args()
 
     checks = Checks()
-    server = browser = None
+    server = None
     try:
         started = time.monotonic()
         expected, sound = expected_show(args.capture, args.work)
         print(f'     the capture: {len(expected)} frames in {time.monotonic() - started:.1f} s', flush=True)
 
-        # Port 0: the system picks a free one, which the server names.
+        names = sorted(os.listdir(args.site))
+        checks.check('the site folder holds the page\'s files alone', names == SITE_FILES,
+                     ', '.join(names))
+        # The site and its variants side by side; port 0: the system picks a
+        # free one, which the server names.
+        served = os.path.join(args.work, 'served')
+        os.makedirs(served)
+        os.symlink(os.path.abspath(args.site), os.path.join(served, 'site'))
         server = subprocess.Popen([sys.executable, '-u', '-m', 'http.server', '0', '--bind',
-                                   '127.0.0.1', '--directory', args.web],
+                                   '127.0.0.1', '--directory', served],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   stdin=subprocess.DEVNULL)
         banner = server.stdout.readline().decode()
         port = int(banner.split(' port ')[1].split()[0])
-        url = f'http://127.0.0.1:{port}/orb.html'
+        root = f'http://127.0.0.1:{port}/'
+        url = root + 'site/orb.html'
 
-        started = time.monotonic()
-        browser = Browser(args.chromium, os.path.join(args.work, 'autoplay'),
-                          ['--autoplay-policy=no-user-gesture-required'])
-        r = show_run(checks, browser, url, expected, sound)
-        print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
-        real_time_run(checks, browser, url, expected)
-        layout_run(checks, browser, url, 1400, 1000, 1)
-        layout_run(checks, browser, url, 1400, 1000, 2)
-        browser.close()
-        browser = Browser(args.chromium, os.path.join(args.work, 'gesture'),
-                          ['--autoplay-policy=document-user-activation-required'])
-        prompt_run(checks, browser, url, 800, 600)
-        prompt_run(checks, browser, url, FRAME_W, FRAME_H)
+        # Firefox on its own thread, beside Chromium: most of its time is
+        # the show on the page's clock.
+        firefox = None
+        if args.firefox:
+            firefox = threading.Thread(target=firefox_part,
+                                       args=(checks, args.firefox, args.work, url, expected))
+            firefox.start()
+        chromium_part(checks, args, root, served, expected, sound)
+        if firefox:
+            firefox.join()
     except Exception as e:  # one clear line, and the run counts as failed
         checks.check('the page test ran', False, str(e))
     finally:
-        if browser:
-            browser.close()
         if server:
             server.terminate()
             server.wait()

@@ -27,13 +27,12 @@
 #include "shell/DataDir.h"
 #include "shell/Program.h"
 #include "shell/Schedule.h"
-#include "shell/Version.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "platform/vcl/System.h"
+#include "platform/vcl/UserText.h"
 
 namespace {
-constexpr int kUsageExitCode = 2;
 // Threads that make and write the raw frames beside the show's own: with
 // two the show's thread is the slower side on a machine of many cores.
 constexpr int kMaxRawWorkers = 2;
@@ -51,8 +50,7 @@ void Say(const std::string& Message) {
 }
 
 int BadCommandLine(const std::string& Message) {
-  std::fprintf(stderr, "orb-capture: %s\n%s", Message.c_str(), kCaptureUsage);
-  return kUsageExitCode;
+  return RefuseCommandLine(Message, CaptureHelp());
 }
 
 // The outputs asked for, each with the file it names.
@@ -70,18 +68,32 @@ struct TOutputs {
   std::array<TOutput*, 3> All() { return {&Raw, &Wav, &Video}; }
 };
 
+int RefuseTerminal(const TOutput& Output) {
+  Say(std::string(Output.Option) + " " + Output.Path +
+      ": binary output is not written to a terminal; redirect it or name a file");
+  return kUsageExitCode;
+}
+
 // What every output names, before anything is touched: 0, or the exit code
-// of a refusal. Two outputs naming one file are a bad command line.
-int ResolveOutputs(TOutputs& Outputs) {
+// of a refusal. Two outputs naming one file are a bad command line, as is
+// binary output to a terminal, which would only flood it (as gzip and
+// ffmpeg refuse it).
+int ResolveOutputs(TOutputs& Outputs, unsigned ClosedAtStart) {
   std::string error;
-  for (TOutput* o : Outputs.All())
-    if (o->Wanted() && !o->File.Resolve(o->Path, error)) return Say(error), 1;
+  for (TOutput* o : Outputs.All()) {
+    if (!o->Wanted()) continue;
+    if (!o->File.Resolve(o->Path, error)) return Say(error), 1;
+    if (o->File.IsDescriptor() && o->File.Fd() <= 2 && (ClosedAtStart & (1u << o->File.Fd())) != 0)
+      return Say(o->File.WriteError(EBADF)), 1;
+    if (o->File.IsTerminal()) return RefuseTerminal(*o);
+  }
   const auto all = Outputs.All();
   for (std::size_t i = 0; i < all.size(); ++i)
     for (std::size_t j = i + 1; j < all.size(); ++j) {
       const TOutput &a = *all[i], &b = *all[j];
       if (!a.Wanted() || !b.Wanted()) continue;
-      if (a.File.IsStandardOutput() && b.File.IsStandardOutput())
+      if (a.File.IsDescriptor() && b.File.IsDescriptor() && a.File.Fd() == STDOUT_FILENO &&
+          b.File.Fd() == STDOUT_FILENO)
         return BadCommandLine(std::string(a.Option) + " and " + b.Option +
                               " cannot both write to standard output");
       if (a.File.SameFileAs(b.File))
@@ -94,21 +106,29 @@ int ResolveOutputs(TOutputs& Outputs) {
   return 0;
 }
 
-// Asks at the terminal, as ffmpeg does.
+// Asks at the terminal, as ffmpeg does. The whole line is the answer, so
+// that nothing of it is left to answer the next question.
 bool UserSaysReplace(const std::string& Path) {
   std::fprintf(stderr, "File \"%s\" already exists. Overwrite? [y/N] ", Path.c_str());
   std::fflush(stderr);
-  char answer[16] = "";
-  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
-  return answer[0] == 'y' || answer[0] == 'Y';
+  int first = EOF, c = EOF;
+  while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+    if (first == EOF) first = c;
+  return first == 'y' || first == 'Y';
 }
 
-// An existing file is replaced only with -y, or when the user says so.
+// An existing file is replaced only with -y, or when the user says so; -y
+// also lets a file that appears under a name meanwhile be replaced.
 bool MayReplaceFiles(TOutputs& Outputs, bool Overwrite) {
   for (TOutput* o : Outputs.All()) {
-    if (!o->Wanted() || !o->File.Replaces() || Overwrite) continue;
+    if (!o->Wanted()) continue;
+    if (Overwrite) o->File.AllowReplace();
+    if (!o->File.Replaces() || Overwrite) continue;
     if (IsTerminal(STDIN_FILENO)) {
-      if (UserSaysReplace(o->Path)) continue;
+      if (UserSaysReplace(o->Path)) {
+        o->File.AllowReplace();
+        continue;
+      }
       if (StopSignal() == 0) Say("not replacing \"" + o->Path + "\"");
       return false;
     }
@@ -143,24 +163,32 @@ struct TCapture {
   }
   // The tick up to which the recording runs once the show has ended: a tick
   // that did not return is the last stage's, whose closing picture then
-  // stays for the linger with the music going on under it.
+  // stays for the linger with the music going on under it. --to cuts it
+  // short.
   std::int64_t EndTick() const {
     const bool closing = Backend.Ticks() > LastTickEnded;
-    return Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+    const std::int64_t end = Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+    return Options.To >= 0 ? std::min(end, Options.To + 1) : end;
   }
+  // Raw frames: the ticks that draw from the first recorded; tick 0 is the
+  // window before the show's first picture.
+  bool RawTakes(std::int64_t Tick) const { return Tick > 0 && Tick >= Options.From; }
 };
 
-bool OpenOutputs(TCapture& C) {
+// 0, or the exit code of a failure.
+int OpenOutputs(TCapture& C) {
   std::string error;
-  for (TOutput* o : C.Outputs.All())
-    if (o->Wanted() && !o->File.Open(error)) return Say(error), false;
-  if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), false;
+  for (TOutput* o : C.Outputs.All()) {
+    if (o->Wanted() && !o->File.Open(error)) return Say(error), 1;
+    if (o->Wanted() && o->File.IsTerminal()) return RefuseTerminal(*o);
+  }
+  if (C.Outputs.Wav.Wanted() && !C.Wav.Start(error)) return Say(error), 1;
   if (C.Outputs.Raw.Wanted()) C.Raw.Start(kFrameWidth, kFrameHeight, RawWorkers());
   if (C.Outputs.Video.Wanted() &&
       !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
-                     kFrameHeight, error))
-    return Say(error), false;
-  return true;
+                     kFrameHeight, C.Options.From, error))
+    return Say(error), 1;
+  return 0;
 }
 
 // A video that stopped taking data: ffmpeg's exit says why.
@@ -187,12 +215,13 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
   // they are; the video takes every picture as the window shows it.
   if (C.Outputs.Raw.Wanted() && !C.Outputs.Video.Wanted()) {
     C.Backend.IndexedPlace = [&C] { return C.Raw.Place(); };
+    C.Backend.IndexedReadHere = C.Raw.PacksOnCaller();
     C.Backend.OnIndexedPaint = [&C](const TIndexedPicture& picture, int w, int h,
                                     std::int64_t tick) {
       if (C.Stopped()) return C.Fail("");
       if (w != kFrameWidth || h != kFrameHeight) return;
       if (C.Timed() && !C.Timeline.FramesTo(tick)) return;
-      if (tick > 0 && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
+      if (C.RawTakes(tick) && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
         C.Fail(C.Outputs.Raw.File.WriteError(errno));
     };
   }
@@ -200,8 +229,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
     if (C.Stopped()) return C.Fail("");
     if (w != kFrameWidth || h != kFrameHeight) return;
     if (C.Timed() && !C.Timeline.Paint(pixels, tick)) return;
-    // The paint when the window is first shown comes before any frame.
-    if (tick > 0 && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
+    if (C.RawTakes(tick) && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
       C.Fail(C.Outputs.Raw.File.WriteError(errno));
   };
   C.Backend.OnTickEnd = [&C, &Progress](std::int64_t tick) {
@@ -227,9 +255,12 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
     });
 }
 
-// The show from its first tick to its end, then the linger.
+// The show from its first tick to its end, then the linger; --to ends the
+// show early where it comes before --ticks and the closing picture.
 void RunShow(TCapture& C, TProgress& Progress) {
-  C.Backend.TickLimit = C.Options.Ticks;
+  const TCaptureOptions& o = C.Options;
+  C.Backend.TickLimit = o.To >= 0 && (o.Ticks < 0 || o.To < o.Ticks) ? o.To : o.Ticks;
+  C.Timeline.From = o.From;
   SetMidasOutput(TMidasOutput::Offline);
   ConnectSinks(C, Progress);
   C.ShowExitCode = RunProgram(C.Backend, OrbProgram);
@@ -254,9 +285,13 @@ bool FinishOutputs(TCapture& C) {
   if (C.Outputs.Video.Wanted() && !C.Video.Finish(error)) return C.Fail(error), false;
   HoldStopSignals();
   if (StopSignal() != 0) return false;
-  for (TOutput* o : C.Outputs.All())
-    if (o->Wanted() && !o->File.Commit(error)) return C.Fail(error), false;
-  return true;
+  std::array<TOutputFile*, 3> files{};
+  const auto all = C.Outputs.All();
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (all[k]->Wanted()) files[k] = &all[k]->File;
+  if (CommitOutputs(files.data(), files.size(), error)) return true;
+  if (errno == EEXIST) error += " (-y replaces it)";
+  return C.Fail(error), false;
 }
 
 void AbandonOutputs(TCapture& C) {
@@ -281,21 +316,53 @@ std::string NoEndMessage(const std::string& Report) {
          WorkingDirectory() + "\"); --ticks N records it without one";
 }
 
-// What was written, counted by output.
-void ReportSummary(const TCapture& C, double Seconds) {
+// " in 23.97 MB at 13.5 Mbit/s": what an output holds and its bit rate, in
+// decimal units (a MB is 10^6 bytes, a kbit 1000 bits); nothing where the
+// size is not known.
+std::string SizeAndRate(std::int64_t Bytes, double Seconds) {
+  if (Bytes < 0) return "";
+  const double bytes = static_cast<double>(Bytes);
+  const double bits = Seconds > 0 ? 8 * bytes / Seconds : 0;
+  char size[32], rate[32] = "";
+  if (bytes < 1e6)
+    std::snprintf(size, sizeof size, " in %.1f kB", bytes / 1e3);
+  else
+    std::snprintf(size, sizeof size, " in %.2f MB", bytes / 1e6);
+  if (Seconds > 0 && bits < 1e7)
+    std::snprintf(rate, sizeof rate, " at %.0f kbit/s", bits / 1e3);
+  else if (Seconds > 0)
+    std::snprintf(rate, sizeof rate, " at %.1f Mbit/s", bits / 1e6);
+  return std::string(size) + rate;
+}
+
+// What was written, by output: how much, its size and its bit rate. A sound
+// that no music could fill is said to be silence.
+void ReportSummary(const TCapture& C, double Seconds, bool Silent) {
   std::string written;
-  auto add = [&written](const char* format, double value) {
-    char part[64];
-    std::snprintf(part, sizeof part, format, value);
-    written += (written.empty() ? ": " : ", ") + std::string(part);
+  auto add = [&written](const std::string& part) {
+    written += (written.empty() ? ": " : ", ") + part;
   };
-  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
-  if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
-  if (C.Outputs.Wav.Wanted()) add("%.2f s of sound", soundSeconds);
-  if (C.Outputs.Video.Wanted()) {
-    add("%.0f video frames", static_cast<double>(C.Video.Frames()));
-    add("%.2f s of video sound", soundSeconds);
+  char part[96];
+  const std::int64_t soundFrames = C.Timeline.SoundFramesRecorded();
+  const double soundSeconds = static_cast<double>(soundFrames) / kMusicRate;
+  const char* sound = Silent ? "silence" : "sound";
+  if (C.Outputs.Raw.Wanted()) {
+    const std::int64_t frames = C.Raw.Frames();
+    std::snprintf(part, sizeof part, "%lld raw frames", static_cast<long long>(frames));
+    add(part + SizeAndRate(C.Raw.Bytes(), static_cast<double>(frames) / kTicksPerSecond));
   }
+  if (C.Outputs.Wav.Wanted()) {
+    std::snprintf(part, sizeof part, "%.2f s of %s", soundSeconds, sound);
+    add(part + SizeAndRate(C.Wav.Bytes(), soundSeconds));
+  }
+  if (C.Outputs.Video.Wanted()) {
+    const std::int64_t frames = C.Video.Frames();
+    std::snprintf(part, sizeof part, "%lld video frames with %.2f s of %s",
+                  static_cast<long long>(frames), soundSeconds, sound);
+    add(part + SizeAndRate(C.Video.Bytes(), static_cast<double>(frames) *
+                                                C.Options.Video.TicksPerFrame() / kTicksPerSecond));
+  }
+  if (Silent) written += "; no music could be played";
   std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
                static_cast<long long>(C.Backend.Ticks()), Seconds,
                Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());
@@ -303,17 +370,14 @@ void ReportSummary(const TCapture& C, double Seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that nothing opened takes the place of
+  // standard output or error.
+  const unsigned closedAtStart = TakeStandardStreams();
   std::string error;
   const auto options = ParseCaptureOptions(argc, argv, error);
   if (!options) return BadCommandLine(error);
-  if (options->Help) {
-    std::fputs(kCaptureUsage, stdout);
-    return 0;
-  }
-  if (options->Version) {
-    std::printf("orb-capture %s\n", kOrbVersion);
-    return 0;
-  }
+  if (options->Help) return SayAsked(CaptureHelp());
+  if (options->Version) return SayAsked(VersionText("orb-capture"));
 #if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error
 #endif
@@ -325,12 +389,12 @@ int main(int argc, char** argv) {
   outputs.Raw.Path = options->RawPath;
   outputs.Wav.Path = options->WavPath;
   outputs.Video.Path = options->VideoPath;
-  if (const int refused = ResolveOutputs(outputs); refused != 0) return refused;
+  if (const int refused = ResolveOutputs(outputs, closedAtStart); refused != 0) return refused;
   TCapture capture(*options, outputs);
-  const bool ready = MayReplaceFiles(outputs, options->Overwrite) && OpenOutputs(capture);
-  if (!ready || StopSignal() != 0) {
+  const int failed = !MayReplaceFiles(outputs, options->Overwrite) ? 1 : OpenOutputs(capture);
+  if (failed != 0 || StopSignal() != 0) {
     AbandonOutputs(capture);
-    return StopSignal() != 0 ? StoppedExitCode(StopSignal()) : 1;
+    return StopSignal() != 0 ? StoppedExitCode(StopSignal()) : failed;
   }
   if (!EnterDataDir(options->Dir.empty() ? std::nullopt : std::optional(options->Dir), error)) {
     AbandonOutputs(capture);
@@ -338,11 +402,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::int64_t expectedTicks =
-      options->Ticks < 0 ? kClosingTick : std::min(options->Ticks, kClosingTick);
-  const bool expectClosing = options->Ticks < 0 || options->Ticks >= kClosingTick;
-  TProgress progress(expectedTicks +
-                     (!capture.Timed() ? 0 : expectClosing ? options->LingerTicks : 1));
+  TProgress progress(LastRecordedTick(*options) + (capture.Timed() ? 1 : 0));
   const auto start = std::chrono::steady_clock::now();
   RunShow(capture, progress);
   const bool finished = !capture.Stopped() && FinishOutputs(capture);
@@ -353,6 +413,9 @@ int main(int argc, char** argv) {
     Say(capture.ClosingFailure.empty() ? capture.Problem : NoEndMessage(capture.ClosingFailure));
     return 1;
   }
-  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  return capture.ShowExitCode;
+  // A sound asked for that no music made is not what was asked for.
+  const bool silent = capture.Timed() && !MidasPlayedOffline();
+  ReportSummary(capture, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                silent);
+  return silent ? 1 : capture.ShowExitCode;
 }

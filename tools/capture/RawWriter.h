@@ -23,6 +23,9 @@ class TRawWriter {
   // Frames of Width by Height; Workers threads make and write the 8-bit
   // ones (0: the caller does, at once).
   void Start(int Width, int Height, int Workers);
+  // Whether the 8-bit frames are made and written on the caller, within
+  // WriteIndexed (Start with no workers).
+  bool PacksOnCaller() const { return workers_.empty(); }
   // Pixels are 0x00RRGGBB words, rows top-down; written by the caller once
   // every frame before it is out. False with errno set when the output
   // fails or a stop signal interrupts it.
@@ -42,6 +45,8 @@ class TRawWriter {
   // The workers gone now, whatever is still unwritten.
   void Stop();
   std::int64_t Frames() const;
+  // What those frames come to.
+  std::int64_t Bytes() const { return Frames() * static_cast<std::int64_t>(pixels_) * 3; }
 
  private:
   struct TSlot {

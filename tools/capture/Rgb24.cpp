@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/win32/PalettePlanes.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define ORB_HAVE_SSSE3_PATH 1
@@ -80,6 +82,7 @@ void MakeRgb24Pairs(const std::uint32_t* Colors, TRgb24Pairs& Out) {
   // whatever the machine's byte order.
   for (int i = 0; i < 256; ++i) {
     const std::uint32_t c = Colors[i];
+    Out.Colors[i] = c;
     const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(c >> 16),
                                  static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
     std::uint8_t first[8] = {}, second[8] = {};
@@ -92,7 +95,6 @@ void MakeRgb24Pairs(const std::uint32_t* Colors, TRgb24Pairs& Out) {
 
 namespace {
 inline void StorePair(std::uint8_t* Out, std::uint64_t Pair) { std::memcpy(Out, &Pair, 8); }
-}  // namespace
 
 // Eight pixels a step, as four pairs each stored as 8 bytes 6 apart: the two
 // spare bytes of a store are overwritten by the next one. The indices are
@@ -103,8 +105,8 @@ inline void StorePair(std::uint8_t* Out, std::uint64_t Pair) { std::memcpy(Out, 
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-slp-vectorize", "no-tree-vectorize")))
 #endif
-void PackIndexedRgb24(const std::uint8_t* Indices, std::size_t Count, const TRgb24Pairs& Pairs,
-                      std::uint8_t* Out) {
+void PackPairs(const std::uint8_t* Indices, std::size_t Count, const TRgb24Pairs& Pairs,
+               std::uint8_t* Out) {
   const std::uint64_t* first = Pairs.First;
   const std::uint64_t* second = Pairs.Second;
   std::size_t i = 0;
@@ -123,4 +125,82 @@ void PackIndexedRgb24(const std::uint8_t* Indices, std::size_t Count, const TRgb
     StorePair(out + 18, first[v & 0xFF] | second[v >> 8]);
   }
   for (; i < Count; ++i) std::memcpy(Out + 3 * i, &first[Indices[i]], 3);
+}
+
+#ifdef ORB_HAVE_PALETTE_PLANES
+// Where each of the 192 bytes of 64 packed pixels comes from: byte n is
+// channel n % 3 (R, G, B) of pixel n / 3. Each 64-byte store takes its red
+// and green bytes from the red and green planes' lookups side by side (a
+// two-table permute, green at 64 up) and then its blue bytes from the blue
+// lookup where BlueBytes says.
+struct TRgb24Interleave {
+  std::uint8_t RedGreen[3][64];
+  std::uint8_t Blue[3][64];
+  std::uint64_t BlueBytes[3];
+};
+constexpr TRgb24Interleave kInterleave = [] {
+  TRgb24Interleave t{};
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 64; ++j) {
+      const int n = 64 * k + j, pixel = n / 3, channel = n % 3;
+      t.RedGreen[k][j] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
+      t.Blue[k][j] = static_cast<std::uint8_t>(pixel);
+      if (channel == 2) t.BlueBytes[k] |= std::uint64_t{1} << j;
+    }
+  return t;
+}();
+
+// The stores go through the cache: the packed bytes are written out next on
+// this thread, and the system's copy of them reads them there. Streamed past
+// the cache, a capture into a pipe was no faster, and slower as often.
+ORB_PLANES_TARGET void PackVbmi(const std::uint8_t* Indices, std::size_t Count,
+                                const std::uint32_t* Colors, std::uint8_t* Out) {
+  TPalettePlanes planes;
+  LoadPalettePlanes(Colors, planes);
+  __m512i redGreen[3], blue[3];
+  for (int k = 0; k < 3; ++k) {
+    redGreen[k] = _mm512_loadu_si512(kInterleave.RedGreen[k]);
+    blue[k] = _mm512_loadu_si512(kInterleave.Blue[k]);
+  }
+  std::size_t i = 0;
+  for (; i + 64 <= Count; i += 64) {
+    const __m512i at = _mm512_loadu_si512(Indices + i);
+    const __mmask64 high = _mm512_movepi8_mask(at);
+    const __m512i r = LookUpPlane(planes.Red, at, high);
+    const __m512i g = LookUpPlane(planes.Green, at, high);
+    const __m512i b = LookUpPlane(planes.Blue, at, high);
+    for (int k = 0; k < 3; ++k) {
+      const __m512i rg = _mm512_permutex2var_epi8(r, redGreen[k], g);
+      _mm512_storeu_si512(Out + 3 * i + 64 * k,
+                          _mm512_mask_permutexvar_epi8(rg, kInterleave.BlueBytes[k], blue[k], b));
+    }
+  }
+  for (; i < Count; ++i) {
+    const std::uint32_t c = Colors[Indices[i]];
+    Out[3 * i] = static_cast<std::uint8_t>(c >> 16);
+    Out[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+    Out[3 * i + 2] = static_cast<std::uint8_t>(c);
+  }
+}
+#endif
+}  // namespace
+
+bool Rgb24PathAvailable(TRgb24Path Path) {
+  return Path == TRgb24Path::Pairs || (Path == TRgb24Path::Vbmi && PalettePlanesAvailable());
+}
+
+void PackIndexedRgb24(TRgb24Path Path, const std::uint8_t* Indices, std::size_t Count,
+                      const TRgb24Pairs& Pairs, std::uint8_t* Out) {
+#ifdef ORB_HAVE_PALETTE_PLANES
+  if (Path == TRgb24Path::Vbmi) return PackVbmi(Indices, Count, Pairs.Colors, Out);
+#endif
+  (void)Path;
+  PackPairs(Indices, Count, Pairs, Out);
+}
+
+void PackIndexedRgb24(const std::uint8_t* Indices, std::size_t Count, const TRgb24Pairs& Pairs,
+                      std::uint8_t* Out) {
+  static const TRgb24Path best =
+      Rgb24PathAvailable(TRgb24Path::Vbmi) ? TRgb24Path::Vbmi : TRgb24Path::Pairs;
+  PackIndexedRgb24(best, Indices, Count, Pairs, Out);
 }

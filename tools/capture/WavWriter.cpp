@@ -33,7 +33,7 @@ void MakeHeader(std::uint8_t* h, std::uint32_t riffBytes, std::uint32_t dataByte
 
 bool TWavWriter::Start(std::string& Error) {
   std::uint8_t header[kHeaderBytes];
-  if (out_.IsStream())
+  if (!out_.CanGoBack())
     MakeHeader(header, kUnknownSize, kUnknownSize);
   else
     MakeHeader(header, 36, 0);
@@ -65,11 +65,15 @@ bool TWavWriter::Write(const std::int16_t* Samples, std::size_t Frames, std::str
 }
 
 bool TWavWriter::Finish(std::string& Error) {
-  if (out_.IsStream()) return true;
+  if (!out_.CanGoBack()) return true;
   const auto dataBytes = static_cast<std::uint32_t>(frames_ * kBytesPerFrame);
   std::uint8_t header[kHeaderBytes];
   MakeHeader(header, 36 + dataBytes, dataBytes);
   if (out_.WriteAt(header, kHeaderBytes, 0)) return true;
   Error = out_.WriteError(errno);
   return false;
+}
+
+std::int64_t TWavWriter::Bytes() const {
+  return static_cast<std::int64_t>(kHeaderBytes) + frames_ * kBytesPerFrame;
 }

@@ -1,6 +1,8 @@
 // Writes 48 kHz stereo 16-bit sound as a WAV file. Into a file the sizes are
-// filled in at the end; a stream cannot be gone back over, so it carries the
-// sizes that mean "length unknown", as ffmpeg and sox write them.
+// filled in at the end, into standard output too where it is a regular file
+// that can be seeked; a pipe, FIFO or device cannot be gone back over, so
+// there the header carries the sizes that mean "length unknown", as ffmpeg
+// and sox write them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,8 @@ class TWavWriter {
   // Completes the header of a file.
   bool Finish(std::string& Error);
   std::int64_t Frames() const { return frames_; }
+  // What the output holds: the header and the frames.
+  std::int64_t Bytes() const;
 
  private:
   TOutputFile& out_;

@@ -5,5 +5,6 @@
 #include <vector>
 
 // Size by Size 0xAARRGGBB words, rows top-down, colour not premultiplied.
-// Size must divide the ball's square (384 pixels).
+// Size is from 1 to 384, the side of the ball's square in the closing
+// picture; each icon pixel is the mean of the square's pixels it covers.
 std::vector<std::uint32_t> DrawIcon(int Size);

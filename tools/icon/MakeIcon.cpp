@@ -1,6 +1,7 @@
 // Draws the icon at each size given into a hicolor theme folder,
-// OUTDIR/NxN/apps/orb.png; or, with --source, at the window's size into a
-// C++ source that defines the window's icon (shell/WindowIcon.h).
+// OUTDIR/NxN/apps/orb.png; with --ico, at each size given into one Windows
+// icon file; or, with --source, at the window's size into a C++ source that
+// defines the window's icon (shell/WindowIcon.h).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,12 +10,14 @@
 
 #include "shell/WindowIcon.h"
 #include "tools/endpicture/BitmapWriter.h"
+#include "tools/icon/IcoWriter.h"
 #include "tools/icon/Icon.h"
 #include "tools/icon/PngWriter.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: orb-make-icon OUTDIR SIZE...\n"
+    "       orb-make-icon --ico FILE.ico SIZE...\n"
     "       orb-make-icon --source FILE.cpp\n";
 
 std::vector<std::uint8_t> IconSource() {
@@ -36,14 +39,25 @@ std::vector<std::uint8_t> IconSource() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool source = argc == 3 && std::string(argv[1]) == "--source";
-  if (argc < 3 || (!source && std::string(argv[1]).rfind("--", 0) == 0)) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool source = argc == 3 && mode == "--source";
+  const bool ico = argc >= 4 && mode == "--ico";
+  if (argc < 3 || (!source && !ico && mode.rfind("--", 0) == 0)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   try {
     if (source) {
       WriteFileBytes(argv[2], IconSource());
+      return 0;
+    }
+    if (ico) {
+      std::vector<TIcoImage> images;
+      for (int i = 3; i < argc; ++i) {
+        const int size = std::stoi(argv[i]);
+        images.push_back({size, DrawIcon(size)});
+      }
+      WriteFileBytes(argv[2], EncodeIco(images));
       return 0;
     }
     for (int i = 2; i < argc; ++i) {

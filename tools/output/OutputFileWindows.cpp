@@ -1,16 +1,20 @@
 // Outputs on Windows. Every name is made whole (GetFullPathNameW) when it is
 // resolved, so it keeps its meaning when the tool changes folder, and is
 // used in its long form (\\?\), so no length limits it. A regular file is
-// written under a temporary name beside it and moved over the name with
-// MoveFileExW(MOVEFILE_REPLACE_EXISTING). A device (NUL, CON) or a named
-// pipe (\\.\pipe\NAME) is written straight through; a pipe is never opened
-// to look at it, since each opening is a client the pipe's server serves.
+// written under a temporary name beside it, which no other process may move
+// or remove while it is open, and moved to the name with MoveFileExW: over
+// an old file only with consent, and then with a second name (a hard link)
+// keeping the old file until every output is in place. A device (NUL, CON)
+// or a named pipe (\\.\pipe\NAME) is written straight through; a pipe is
+// never opened to look at it, since each opening is a client the pipe's
+// server serves.
 // Symbolic links are rare on Windows and are not followed: the name itself
 // is replaced.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +23,15 @@
 
 #include "tools/output/OutputFile.h"
 #include "tools/output/StopSignals.h"
+#include "tools/output/Terminal.h"
 #include "platform/os/SystemError.h"
 #include "platform/os/WideText.h"
 
 namespace {
 constexpr int kTempAttempts = 100;
 constexpr DWORD kLargestWrite = 1u << 30;
+// The longest name in a folder, in UTF-16 units.
+constexpr std::size_t kLongestName = 255;
 
 int LastErrno() { return ErrnoOfSystemError(GetLastError()); }
 
@@ -84,20 +91,24 @@ int Adopt(HANDLE Handle) {
   if (fd < 0) CloseHandle(Handle);
   return fd;
 }
+
+// A temporary name for Name in its folder, Name cut short where the whole
+// would be too long, never between the two halves of a character.
+std::wstring TempNameOf(const std::wstring& Name, int Attempt) {
+  const std::wstring suffix = L".partial-" + Widen(TempSuffix(Attempt), kAnsiCodePage);
+  std::size_t keep = std::min(Name.size(), kLongestName - 1 - suffix.size());
+  if (keep < Name.size() && Name[keep] >= 0xDC00 && Name[keep] <= 0xDFFF) --keep;
+  return L"." + Name.substr(0, keep) + suffix;
+}
+
+bool MoveName(const std::wstring& From, const std::wstring& To, DWORD Flags = 0) {
+  return MoveFileExW(Long(From).c_str(), Long(To).c_str(), Flags) != 0;
+}
 }  // namespace
 
 bool TOutputFile::Resolve(const std::string& Path, std::string& Error) {
   given_ = Path;
-  if (Path == "-") {
-    const HANDLE out = HandleOf(STDOUT_FILENO);
-    if (out == INVALID_HANDLE_VALUE || out == nullptr) {
-      Error = "cannot write to standard output: " + std::string(std::strerror(EBADF));
-      return false;
-    }
-    kind_ = TKind::StandardOutput;
-    place_.Identity = FileIdentity(out);
-    return true;
-  }
+  if (Path == "-") return TakeDescriptor(STDOUT_FILENO, Error);
   const std::wstring full = FullName(Widen(Path, kAnsiCodePage));
   if (full.empty()) return Error = Fail(errno), false;
   final_ = Narrow(full, kUtf8CodePage);
@@ -147,12 +158,26 @@ bool TOutputFile::Resolve(const std::string& Path, std::string& Error) {
   return true;
 }
 
+// Written through as it stands, from where it stands.
+bool TOutputFile::TakeDescriptor(int Fd, std::string& Error) {
+  const HANDLE out = HandleOf(Fd);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr) return Error = Fail(EBADF), false;
+  kind_ = TKind::Descriptor;
+  fd_ = Fd;
+  place_.Identity = FileIdentity(out);
+  terminal_ = ::IsTerminal(Fd);
+  LARGE_INTEGER here{}, none{};
+  if (GetFileType(out) == FILE_TYPE_DISK && SetFilePointerEx(out, none, &here, FILE_CURRENT)) {
+    canGoBack_ = true;
+    start_ = here.QuadPart;
+  }
+  return true;
+}
+
 bool TOutputFile::SameFileAs(const TOutputFile& Other) const {
   return kind_ != TKind::None && Other.kind_ != TKind::None && !place_.Identity.empty() &&
          place_.Identity == Other.place_.Identity;
 }
-
-int TOutputFile::DirFd() const { return -1; }
 
 std::string TOutputFile::TempPath() const { return Narrow(place_.Folder + place_.Temp, kUtf8CodePage); }
 
@@ -171,6 +196,7 @@ bool TOutputFile::OpenStream(std::string& Error) {
     if (h != INVALID_HANDLE_VALUE) {
       fd_ = Adopt(h);
       if (fd_ < 0) return Error = Fail(errno), false;
+      terminal_ = ::IsTerminal(fd_);
       return true;
     }
     if (GetLastError() != ERROR_PIPE_BUSY || StopSignal() != 0) {
@@ -181,14 +207,21 @@ bool TOutputFile::OpenStream(std::string& Error) {
   }
 }
 
+// Shared for reading and writing, so that a program given its name (ffmpeg)
+// can write it and read it back, but not for removal or renaming: while it
+// is open no one can put anything else under its name.
 bool TOutputFile::MakeTemp(std::string& Error) {
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    const std::wstring name =
-        L"." + place_.Name + L".partial-" + Widen(TempSuffix(attempt), kAnsiCodePage);
+    const std::wstring name = TempNameOf(place_.Name, attempt);
     const HANDLE h = CreateFileW(Long(place_.Folder + name).c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+      return Error = Fail(EACCES) +
+                     ": its folder must be writable, since the file is made there under a "
+                     "temporary name and put in place once complete",
+             false;
     if (h == INVALID_HANDLE_VALUE) return Error = Fail(LastErrno()), false;
     place_.Temp = name;
     temp_ = Narrow(name, kUtf8CodePage);
@@ -198,6 +231,7 @@ bool TOutputFile::MakeTemp(std::string& Error) {
       Abandon();
       return Error = Fail(why), false;
     }
+    canGoBack_ = true;
     return true;
   }
   return Error = Fail(EEXIST), false;
@@ -205,20 +239,69 @@ bool TOutputFile::MakeTemp(std::string& Error) {
 
 int TOutputFile::CloseFd() {
   const int fd = std::exchange(fd_, -1);
-  return fd >= 0 && fd != STDOUT_FILENO && _close(fd) != 0 ? errno : 0;
+  if (fd < 0 || kind_ == TKind::Descriptor) return 0;
+  return _close(fd) != 0 ? errno : 0;
 }
 
-int TOutputFile::MoveTempIntoPlace() {
-  return MoveFileExW(Long(place_.Folder + place_.Temp).c_str(),
-                     Long(place_.Folder + place_.Name).c_str(), MOVEFILE_REPLACE_EXISTING)
-             ? 0
-             : LastErrno();
+// On the disk, and closed: a file open here cannot be moved.
+int TOutputFile::Seal() {
+  if (fd_ >= 0 && !FlushFileBuffers(HandleOf(fd_))) {
+    const int why = LastErrno();
+    CloseFd();
+    return why;
+  }
+  return CloseFd();
 }
+
+int TOutputFile::PutInPlace() {
+  const std::wstring temp = place_.Folder + place_.Temp, name = place_.Folder + place_.Name;
+  if (MoveName(temp, name)) {
+    placed_ = TPlaced::Placed;
+    return 0;
+  }
+  const DWORD why = GetLastError();
+  if (why != ERROR_ALREADY_EXISTS && why != ERROR_FILE_EXISTS) return ErrnoOfSystemError(why);
+  if (!allowReplace_) return EEXIST;
+  // The old file keeps a second name until every output is in place, so
+  // that it can be put back; where the volume has no such names it is
+  // replaced for good.
+  for (int attempt = 0; attempt < kTempAttempts && place_.Backup.empty(); ++attempt) {
+    const std::wstring backup = TempNameOf(place_.Name, attempt);
+    if (CreateHardLinkW(Long(place_.Folder + backup).c_str(), Long(name).c_str(), nullptr))
+      place_.Backup = backup;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+      break;
+  }
+  if (!MoveName(temp, name, MOVEFILE_REPLACE_EXISTING)) {
+    const int failed = LastErrno();
+    if (!place_.Backup.empty()) DeleteFileW(Long(place_.Folder + place_.Backup).c_str());
+    place_.Backup.clear();
+    return failed;
+  }
+  placed_ = place_.Backup.empty() ? TPlaced::Replaced : TPlaced::Swapped;
+  return 0;
+}
+
+void TOutputFile::TakeBack() {
+  const std::wstring temp = place_.Folder + place_.Temp, name = place_.Folder + place_.Name;
+  if (placed_ == TPlaced::Placed && MoveName(name, temp)) placed_ = TPlaced::No;
+  if (placed_ == TPlaced::Swapped && MoveName(name, temp) &&
+      MoveName(place_.Folder + place_.Backup, name)) {
+    placed_ = TPlaced::No;
+    place_.Backup.clear();
+  }
+}
+
+void TOutputFile::Settle() {
+  if (!place_.Backup.empty()) DeleteFileW(Long(place_.Folder + place_.Backup).c_str());
+  place_.Backup.clear();
+}
+
+std::string TOutputFile::PlaceError(int Why) const { return Fail(Why); }
 
 void TOutputFile::RemoveTemp() { DeleteFileW(Long(place_.Folder + place_.Temp).c_str()); }
 
 void TOutputFile::ReleasePlace() { place_.Temp.clear(); }
-
 // Straight through the handle: the bytes as they are (the C library's text
 // mode, standard output's by default, would put a CR before each LF), its
 // errors with their meaning (a write that a stop request cancels reads as

@@ -10,5 +10,6 @@ struct TOutputPlace {
   std::wstring Folder;  // where a regular file is published, a whole name with its "\"
   std::wstring Name;    // the file's name there; a stream's whole name
   std::wstring Temp;    // the temporary file's name there, while there is one
+  std::wstring Backup;  // a second name of a replaced file there, until the commit ends
   bool ReadOnly = false;  // an existing file marked so
 };

@@ -9,6 +9,12 @@
 void CatchStopSignals();
 // The signal that asked to stop, or 0.
 int StopSignal();
+#if !defined(_WIN32)
+// A descriptor that becomes readable when a stop is requested and stays so:
+// a poll that takes it in ends then, even when the signal came just before
+// the poll began. -1 until CatchStopSignals.
+int StopSignalFd();
+#endif
 // Held from here on: a second request cannot cut the clean-up short. Only
 // the calling thread holds them: call it once no other thread waits.
 void HoldStopSignals();

@@ -1,9 +1,12 @@
 #include "tools/output/StopSignals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -17,6 +20,8 @@ constexpr int kMaxThreads = 16;
 std::atomic<pthread_t> gThreads[kMaxThreads];
 std::atomic<int> gPassing{0};
 std::atomic<int> gTaken{0};  // the first request is passed on once
+// The pipe whose read end StopSignalFd gives; a byte is written once.
+int gStopPipe[2] = {-1, -1};
 
 int List(pthread_t Self) {
   for (int k = 0; k < kMaxThreads; ++k) {
@@ -29,6 +34,13 @@ int List(pthread_t Self) {
 void NoteStop(int Signal) {
   if (gStopSignal == 0) gStopSignal = Signal;
   if (gTaken.exchange(1) != 0) return;
+  if (gStopPipe[1] >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    if (write(gStopPipe[1], &byte, 1) < 0) {
+    }
+    errno = saved;
+  }
   ++gPassing;
   const pthread_t self = pthread_self();
   for (auto& t : gThreads) {
@@ -41,6 +53,7 @@ void NoteStop(int Signal) {
 
 void CatchStopSignals() {
   static_assert(std::atomic<pthread_t>::is_always_lock_free);
+  if (gStopPipe[0] < 0 && pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) gStopPipe[0] = gStopPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = NoteStop;
   sigemptyset(&action.sa_mask);
@@ -50,6 +63,8 @@ void CatchStopSignals() {
 }
 
 int StopSignal() { return gStopSignal; }
+
+int StopSignalFd() { return gStopPipe[0]; }
 
 void HoldStopSignals() {
   sigset_t set;

@@ -1,8 +1,11 @@
 // The Windows build's show as a Windows desktop shows it, here wine's on a
-// private Xvfb: a GUI program whose window is the show's own (borderless,
-// 640x480, centred), whose pictures are the frames its capture tool records
-// under wine too, whose ticks are never early, whose closing picture stands
-// its 4 s, and which ends in order by itself or when its window is closed.
+// private Xvfb, scaled to 150% (the prefix's 144 dots an inch,
+// scripts/build-windows.sh): a GUI program whose window is the show's own
+// (borderless, 640x480 of the display's pixels, centred), whose pictures are
+// the frames its capture tool records under wine too, whose ticks are never
+// early, whose closing picture stands its 4 s, which ends in order by itself
+// or when its window is closed, and which magnified stays a whole number of
+// the display's pixels for each of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -107,20 +110,32 @@ class WineLive : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     for (const char* file : {"orbtune.xm", kEndPictureFile})
       fs::copy_file(fs::path(Need("ORB_DATA")) / file, fs::path(dir_) / file);
+    // The prefix's server outlives the last test's programs by a few seconds,
+    // and with it wine's desktop, which keeps the size of that test's screen:
+    // each test starts once it has gone.
+    TChild server;
+    ASSERT_TRUE(server.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), "--wait-server"}, dir_,
+                             {}, dir_ + "/wineserver.txt"));
+    ASSERT_EQ(server.Wait(60), 0) << "the prefix's wine server did not end";
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // The show on a new server, from a folder holding its data.
-  void Start(TXServer& X) {
+  // The show on a new server of the given size, from a folder holding its
+  // data, with the options given.
+  void Start(TXServer& X, int Width = 1024, int Height = 768,
+             const std::vector<std::string>& Options = {},
+             const std::vector<std::string>& Env = {}) {
     std::string error;
-    ASSERT_TRUE(X.Start(1024, 768, error)) << error;
-    ASSERT_TRUE(show_.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE")}, dir_,
-                            {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
-                             // wine's sound output, played into nothing
-                             "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND"), "WAYLAND_DISPLAY"},
-                            ErrPath()));
+    ASSERT_TRUE(X.Start(Width, Height, error)) << error;
+    std::vector<std::string> argv{Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE")};
+    argv.insert(argv.end(), Options.begin(), Options.end());
+    std::vector<std::string> env{"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + LogPath(),
+                                 // wine's sound output, played into nothing
+                                 "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND"), "WAYLAND_DISPLAY"};
+    env.insert(env.end(), Env.begin(), Env.end());
+    ASSERT_TRUE(show_.Spawn(argv, dir_, env, ErrPath()));
     window_ = FindMappedWindow(X.Connection(), "Form1", kStartSeconds);
     ASSERT_TRUE(window_.has_value()) << "no window \"Form1\" came up; the show said:\n"
                                      << ReadFile(ErrPath());
@@ -192,6 +207,44 @@ TEST_F(WineLive, ItsWindowIsBorderlessCentredShowsTheFramesAndEndsInOrder) {
   EXPECT_LE(held, 2 * kClosingSeconds);
 }
 
+// SDL, told to measure in points scaled by the desktop's 150%, would make
+// the window half as large again and draw the 640x480 picture in its
+// corner, or at --fullscreen pick a scale of 1; the show holds SDL to the
+// display's pixels.
+TEST_F(WineLive, MagnifiedOnADesktopAt150PercentEachPixelIsAWholeBlock) {
+  struct TCase {
+    std::vector<std::string> Options;
+    int Left, Top, Width, Height;  // the window on a 1600x1200 screen
+    int AreaLeft, AreaTop;         // the picture in it, at scale 2
+  };
+  const std::vector<TCase> cases = {
+      {{"--scale", "2"}, 160, 120, 1280, 960, 0, 0},
+      {{"--fullscreen"}, 0, 0, 1600, 1200, 160, 120},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Options[0]);
+    TXServer x;
+    Start(x, 1600, 1200, c.Options, {"SDL_WINDOWS_DPI_SCALING=1"});
+    if (HasFatalFailure()) return;
+    const TWindowFacts f = ReadWindowFacts(x.Connection(), *window_);
+    EXPECT_EQ(f.Left, c.Left);
+    EXPECT_EQ(f.Top, c.Top);
+    EXPECT_EQ(f.Width, c.Width);
+    EXPECT_EQ(f.Height, c.Height);
+    // A painted picture, once the first has reached the display.
+    bool painted = false;
+    for (int tries = 0; tries < 40 && show_.Running() && !painted; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const TFrame frame = UnblockPicture(GrabWindow(x.Connection(), *window_), c.Width, c.Height,
+                                          2, c.AreaLeft, c.AreaTop);
+      painted = !frame.empty() && std::count(frame.begin(), frame.end(), 0) != static_cast<long>(frame.size());
+    }
+    EXPECT_TRUE(painted) << "no picture of 2x2 blocks came up; the show said:\n" << ReadFile(ErrPath());
+    SendCloseRequest(x.Connection(), *window_);
+    EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
+  }
+}
+
 TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
   TXServer x;
   Start(x);
@@ -204,5 +257,69 @@ TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
   EXPECT_GT(log.Ticks.size(), 0u);
   EXPECT_LT(log.Ticks.size(), std::size_t{kShowTicks}) << "the close request was not heard";
   EXPECT_EQ(log.Polls, 0);
+}
+
+// --window-id with a window's handle: the show draws in another program's
+// window (800x600) at the largest whole scale that fits, 1, centred, as a
+// screen saver's hack: through its closing picture and on into the show
+// again, silent, until the window goes.
+TEST_F(WineLive, ItDrawsInAnotherProgramsWindowNamedByItsHandle) {
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+  const std::vector<std::string> env = {"DISPLAY=" + x.Name(), "WAYLAND_DISPLAY",
+                                        "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND")};
+  const std::string said = dir_ + "/handle.txt";
+  TChild host;
+  ASSERT_TRUE(host.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_HOST_WINDOW_EXE"),
+                          "300"},
+                         dir_, env, said));
+  const std::optional<Window> lent = FindMappedWindow(x.Connection(), "orb host", kStartSeconds);
+  ASSERT_TRUE(lent.has_value()) << ReadFile(said);
+  // The handle follows the window's creation, which maps it.
+  std::string handle;
+  for (int wait = 0; handle.empty() && wait < 100; ++wait) {
+    std::istringstream lines(ReadFile(said));
+    for (std::string line; handle.empty() && std::getline(lines, line);)
+      if (line.rfind("0x", 0) == 0) handle = line.substr(0, line.find_first_of("\r "));
+    if (handle.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(handle.empty()) << ReadFile(said);
+
+  std::set<std::size_t> frames;
+  std::int64_t count = 0;
+  std::size_t closing = 0;
+  ASSERT_TRUE(CapturedFrames(dir_, frames, count, closing));
+  ASSERT_TRUE(show_.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE"),
+                           "--window-id", handle},
+                          dir_, env, ErrPath()));
+  constexpr int kHostWidth = 800, kHostHeight = 600;
+  constexpr int kLeft = (kHostWidth - kWidth) / 2, kTop = (kHostHeight - kHeight) / 2;
+  // The show's frames, then its closing picture, then its frames again.
+  std::size_t before = 0, after = 0;
+  bool closed = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (after < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+    ASSERT_TRUE(show_.Running()) << "the show ended by itself: " << ReadFile(ErrPath());
+    const TFrame shot = GrabWindow(x.Connection(), *lent);
+    if (shot.size() == std::size_t{kHostWidth} * kHostHeight * 3) {
+      TFrame picture(kFrameBytes);
+      for (int y = 0; y < kHeight; ++y)
+        std::copy_n(shot.begin() + ((kTop + y) * kHostWidth + kLeft) * 3, kWidth * 3,
+                    picture.begin() + y * kWidth * 3);
+      const std::size_t digest = Digest(picture);
+      if (digest == closing)
+        closed = true;
+      else if (frames.count(digest))
+        ++(closed ? after : before);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_GE(before, 10u) << "too few of the show's pictures came up in the window lent";
+  EXPECT_TRUE(closed) << "the closing picture was never seen";
+  EXPECT_GE(after, 5u) << "the show did not start again after its closing picture";
+  SendCloseRequest(x.Connection(), *lent);
+  EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
+  EXPECT_EQ(host.Wait(kStartSeconds), 0);
 }
 }  // namespace

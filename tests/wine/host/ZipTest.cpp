@@ -1,7 +1,8 @@
-// The zip as a Windows user gets it: the two programs, the screen saver,
-// the data and a README, nothing else; unpacked anywhere, its capture tool finds the data
-// beside itself, needs no DLL beyond the system's, and records the very
-// sound the build's own does.
+// The zip as a Windows user gets it: one folder named as the zip, holding
+// the programs, the screen saver, the data and a README, nothing else;
+// unpacked anywhere, its capture tool finds the data beside itself, needs
+// no DLL beyond the system's, and records the very sound the build's own
+// does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,21 +42,35 @@ class WindowsZip : public ::testing::Test {
 };
 
 TEST_F(WindowsZip, HoldsWhatItShouldAndItsCaptureRecordsTheBuildsSound) {
-  const std::string unpacked = dir_ + "/orb", work = dir_ + "/work", log = dir_ + "/log";
-  fs::create_directories(unpacked);
+  const std::string into = dir_ + "/unzipped", work = dir_ + "/work", log = dir_ + "/log";
+  fs::create_directories(into);
   fs::create_directories(work);
-  ASSERT_EQ(ExitCodeOf({Need("ORB_CMAKE"), "-E", "tar", "xf", Need("ORB_ZIP")}, unpacked, log), 0)
+  ASSERT_EQ(ExitCodeOf({Need("ORB_CMAKE"), "-E", "tar", "xf", Need("ORB_ZIP")}, into, log), 0)
       << ReadFile(log);
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(into)) top.insert(e.path().filename().string());
+  const std::string folder = fs::path(Need("ORB_ZIP")).stem().string();
+  ASSERT_EQ(top, std::set<std::string>{folder}) << "the zip does not hold one folder of its name";
+  const std::string unpacked = into + "/" + folder;
+  ASSERT_TRUE(fs::is_directory(unpacked));
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(unpacked))
     names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"orb.exe", "orb-capture.exe", "orbtune.xm", kEndPictureFile,
-                                          "README.txt", "orb.scr"}));
+  const std::set<std::string> expected = {
+      "orb.exe",
+      "orb-capture.exe",
+      "orb.scr",
+      "orbtune.xm",
+      kEndPictureFile,
+      "README.txt",
+  };
+  EXPECT_EQ(names, expected);
   for (const char* file : {"orbtune.xm", kEndPictureFile})
     EXPECT_TRUE(ReadFile(unpacked + "/" + file) == ReadFile(Need("ORB_DATA") + "/" + file))
         << file << " is not the build's";
   const std::string readme = ReadFile(unpacked + "/README.txt");
   EXPECT_NE(readme.find("orb.exe"), std::string::npos);
+  EXPECT_NE(readme.find(folder), std::string::npos) << "the README does not name the folder";
   EXPECT_NE(readme.find("\r\n"), std::string::npos) << "Notepad's line ends";
 
   // From a folder of its own, with nothing beside it but the zip's files.

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Ways for the page to present a frame, by the CPU headless Chromium takes.
+
+web_present.html runs the show's 10 ms ticks on stand-in 8-bit frames and
+presents them through putImageData (the palette looked up in JavaScript) or
+a WebGL texture with the palette looked up in a shader, at every tick or
+once per animation frame, or not at all (the ticks' own cost). Each way runs in turn, RUNS times, for SECONDS
+after a second's warm-up; printed: each way's median share of one core over
+all of Chromium's processes, its ratio to today's way (putImageData at every
+tick), the frames it presented a second, and whether the canvas then held
+the frame's colours exactly. Where the machine has no graphics card, as
+headless here, Chromium draws WebGL with SwiftShader on the processor.
+
+    bench/web_present.py [--runs 3] [--seconds 5]
+
+Exit status: 0 measured, 1 the measurement failed. Writes only in a
+temporary folder of its own.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# The modules beside it are imported without leaving caches in the tree.
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'tests', 'web'))
+from browsers import Chromium  # noqa: E402
+from proc_cpu import cpu_seconds, session_pids  # noqa: E402
+
+WAYS = [('put', 'tick'), ('put', 'frame'), ('gl', 'frame'), ('gl', 'tick'), ('none', 'tick')]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--runs', type=int, default=3)
+    ap.add_argument('--seconds', type=float, default=5)
+    ap.add_argument('--chromium', default='/usr/bin/chromium')
+    args = ap.parse_args()
+    work = tempfile.mkdtemp(prefix='web_present.')
+    server = browser = None
+    try:
+        server = subprocess.Popen([sys.executable, '-u', '-m', 'http.server', '0', '--bind',
+                                   '127.0.0.1', '--directory', HERE],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  stdin=subprocess.DEVNULL)
+        port = int(server.stdout.readline().decode().split(' port ')[1].split()[0])
+        browser = Chromium(args.chromium, os.path.join(work, 'chromium'), autoplay=True)
+        cpu = {w: [] for w in WAYS}
+        rate = {w: [] for w in WAYS}
+        exact = {}
+        for _ in range(args.runs):
+            for path, pace in WAYS:
+                page = browser.open_page(f'http://127.0.0.1:{port}/web_present.html'
+                                         f'?path={path}&pace={pace}', 640, 480, '')
+                browser.wait_for(page, 'window.present && window.present.ticks > 100', 30)
+                pids = session_pids(browser.proc.pid)
+                c0, t0 = cpu_seconds(pids), time.monotonic()
+                n0 = browser.evaluate(page, 'window.present.presented')
+                time.sleep(args.seconds)
+                c1, t1 = cpu_seconds(pids), time.monotonic()
+                n1 = browser.evaluate(page, 'window.present.presented')
+                exact.setdefault((path, pace), browser.evaluate(page, 'window.checkExact()'))
+                browser.close_page(page)
+                cpu[(path, pace)].append(100 * (c1 - c0) / (t1 - t0))
+                rate[(path, pace)].append((n1 - n0) / (t1 - t0))
+        today = statistics.median(cpu[WAYS[0]])
+        print(f'{"way":<22} {"cpu":>6} {"ratio":>6} {"frames/s":>9}  exact')
+        for w in WAYS:
+            c = statistics.median(cpu[w])
+            print(f'{w[0] + " at every " + w[1]:<22} {c:>5.1f}% {c / today:>6.2f} '
+                  f'{statistics.median(rate[w]):>9.0f}  {exact[w]}')
+        return 0
+    except Exception as e:
+        print(f'web_present: {e}', file=sys.stderr)
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        if server:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

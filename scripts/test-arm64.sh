@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the arm64 programs and package where need be (scripts/build-arm64.sh)
+# and runs their test suite through CTest under qemu-user: each test program
+# runs through the emulator and starts the build's own programs through it
+# as well, so no binfmt_misc entry is needed; Xvfb and ffmpeg are the build
+# machine's own. The frames, the sound and the data files are checked
+# against the digests of the x86-64 build. The runs of the show over and
+# over (label slow-repeat: the long runs, and the closing picture that
+# cannot be read, to the 257th stage call) are left out, as minutes of
+# emulated work that test nothing of the processor; the native suite runs
+# them. Last, the package must say arm64.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build-arm64
+"$top/scripts/build-arm64.sh"
+ctest --test-dir "$build" --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
+  --timeout 300 -LE repeat
+for deb in "$build"/orb_*_arm64.deb; do
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  [[ $arch == arm64 ]] || { echo "test-arm64: $deb is for $arch" >&2; exit 1; }
+done
