@@ -277,6 +277,7 @@ TEST_F(THostedShow, DrawsInTheWindowNamedAnyWayAndEndsAtOnceOnEveryStopSignal) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.Name);
     fs::remove(SoundPath());
+    fs::remove(LogPath());  // the log is written only to a new file
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(dpy_, way.Target, &a));
     const THostFacts before = ReadHostFacts(dpy_, host);
@@ -377,6 +378,7 @@ TEST_F(THostedShow, AWindowThatIsNotThereIsSaidInOneLine) {
   if (HasFatalFailure()) return;
   for (const char* id : {"0x7ffffff", "134217727"}) {
     SCOPED_TRACE(id);
+    fs::remove(LogPath());
     TChild show;
     ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", id}), dir_, Env(), ErrPath()));
     EXPECT_EQ(show.Wait(kStartSeconds), 1);

@@ -7,11 +7,13 @@
 #include "shell/SaverArgs.h"
 
 namespace {
-std::optional<TOrbOptions> Parse(std::vector<std::string> Args, std::string& Error) {
+// As on POSIX, wherever the tests run: the screen saver's X forms are there.
+std::optional<TOrbOptions> Parse(std::vector<std::string> Args, std::string& Error,
+                                 TSystem System = TSystem::Posix) {
   Args.insert(Args.begin(), "orb");
   std::vector<char*> argv;
   for (std::string& a : Args) argv.push_back(a.data());
-  return ParseOrbOptions(static_cast<int>(argv.size()), argv.data(), Error);
+  return ParseOrbOptions(static_cast<int>(argv.size()), argv.data(), Error, System);
 }
 
 TEST(OrbOptions, EachFormGivesItsMode) {
@@ -239,6 +241,23 @@ TEST(OrbOptions, TheHelpSpeaksOfWhatTheSystemHas) {
     for (const char* words : c.Says) EXPECT_NE(help.find(words), std::string::npos) << words;
     for (const char* words : c.Never) EXPECT_EQ(help.find(words), std::string::npos) << words;
   }
+}
+
+// Windows has no root window and no XSCREENSAVER_WINDOW: a lent window is
+// named by its handle alone.
+TEST(OrbOptions, OnWindowsThereIsNoRoot) {
+  for (const char* root : {"--root", "-root"}) {
+    std::string error;
+    EXPECT_FALSE(Parse({root}, error, TSystem::Windows).has_value()) << root;
+    EXPECT_NE(error.find("unknown option"), std::string::npos) << error;
+  }
+  std::string error;
+  const std::optional<TOrbOptions> o =
+      Parse({"-window-id", "0x4d2", "--sound"}, error, TSystem::Windows);
+  ASSERT_TRUE(o.has_value()) << error;
+  EXPECT_TRUE(o->Hosted());
+  EXPECT_EQ(o->Display.WindowId, 0x4d2u);
+  EXPECT_TRUE(o->Sound);
 }
 
 TEST(OrbOptions, AWindowIsNamedAsItWasGiven) {

@@ -66,6 +66,13 @@ class WineSaver : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     for (const char* file : {"orbtune.xm", kEndPictureFile})
       fs::copy_file(fs::path(Need("ORB_DATA")) / file, fs::path(dir_) / file);
+    // Wine's desktop keeps the size of the screen the prefix's server was
+    // started on, and the server outlives the last test's programs by a few
+    // seconds: each test starts once it has gone.
+    TChild server;
+    ASSERT_TRUE(server.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), "--wait-server"}, dir_,
+                             {}, dir_ + "/wineserver.txt"));
+    ASSERT_EQ(server.Wait(60), 0) << "the prefix's wine server did not end";
     std::string error;
     ASSERT_TRUE(x_.Start(kScreenW, kScreenH, error)) << error;
     dpy_ = x_.Connection();
@@ -78,6 +85,7 @@ class WineSaver : public ::testing::Test {
            const std::string& Out) {
     std::vector<std::string> argv{Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Exe};
     argv.insert(argv.end(), Args.begin(), Args.end());
+    fs::remove(dir_ + "/ticks.log");  // written only to a new file
     return Child.Spawn(argv, dir_,
                        {"DISPLAY=" + x_.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log",
                         "ALSA_CONFIG_PATH=" + Need("ORB_NULL_SOUND"), "WAYLAND_DISPLAY"},
