@@ -26,8 +26,10 @@ using TFrame = std::vector<std::uint8_t>;
 constexpr int kScreenW = 1024, kScreenH = 768, kWidth = 640, kHeight = 480;
 // Wine's first start of a program in a prefix takes a while.
 constexpr double kStartSeconds = 60;
-// From the key, the move or the box's end to the saver's.
-constexpr double kEndSeconds = 3;
+// From the key, the move or the box's end to the saver's. The saver would
+// play on for ever otherwise; under wine on a loaded machine the process's
+// exit alone has taken over 3 s.
+constexpr double kEndSeconds = 10;
 
 std::string Need(const char* Name) {
   const char* v = std::getenv(Name);
