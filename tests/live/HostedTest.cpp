@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,8 +33,13 @@ constexpr double kStartSeconds = 30;
 // The whole show is 14 s; generous for the sanitizer build on a busy machine.
 constexpr double kFirstEndSeconds = 120;
 constexpr double kCaptureSeconds = 240;
-// A stop signal or the window's end ends the hack within this.
-constexpr double kEndSeconds = 1;
+// A stop signal or the window's end ends the hack within this. A build for
+// another processor runs its way out under the emulator (OwnPrograms.h),
+// where a loaded machine has taken 1.1 s: it gets 3.
+const double kEndSeconds = std::getenv("ORB_EMULATOR") != nullptr &&
+                                   *std::getenv("ORB_EMULATOR") != '\0'
+                               ? 3
+                               : 1;
 constexpr std::uint8_t kWhite = 255;  // the host window's own background
 
 double SecondsSince(TClock::time_point t) {
