@@ -133,6 +133,7 @@ void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
   SDL_Window* window = nullptr;
   int scale = 0;
   if (display_.Mode == TDisplayMode::Foreign) {
+    WatchForTheLentWindowsEnd(display_.WindowId);
     window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
   } else {
     SDL_Rect screen{};
@@ -152,9 +153,12 @@ void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
   }
   if (window == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  window_ = window;
+  // A lent window that its owner destroyed meanwhile, of which SDL could
+  // learn nothing, is left alone: the message loop ends the show in order.
+  if (TheWindowWasDestroyed()) return WatchForTheWindowsEnd(window_);
   // The renderer may have to make the window anew; what is set on it comes after.
   view_ = std::make_unique<TScaledView>(window, Desc.Width, Desc.Height, scale);
-  window_ = window;
   log_.Note(view_->OnGraphicsCard() ? "magnified by the renderer" : "magnified by the processor");
   if (display_.Mode != TDisplayMode::Foreign) {
     SetServerBackground(window_, clBlack);
@@ -263,7 +267,7 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
 // force) makes a new, empty surface: it gets the background colour until the
 // next paint.
 void TLiveBackend::Repaint(bool SizeChanged) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || TheWindowWasDestroyed()) return;
   if (view_ != nullptr) return view_->Repaint(SizeChanged);
   if (SizeChanged) {
     SDL_Surface* surface = surface_.Get(window_);

@@ -62,17 +62,28 @@ void EndWhenTheDisplayGoes() {
 namespace {
 // Xlib's error handler, like its IO error handler, takes no context of ours.
 struct TWindowWatch {
-  ::Display* Dpy = nullptr;
+  ::Display* Dpy = nullptr;  // null until SDL has the window
   ::Window Win = 0;
   bool Destroyed = false;
+  int GlxErrors = -1;  // the first of GLX's error numbers on Dpy, if it has GLX
   XErrorHandler Next = nullptr;
   bool Installed = false;
 };
 TWindowWatch gWatch;
 
+// GLX's numbers for its errors of a drawable and of a window, from the
+// first of its errors on: a swap into a window that is gone brings one.
+constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
+
+bool MeansTheWindowIsGone(const XErrorEvent& Error) {
+  if (Error.error_code == BadWindow || Error.error_code == BadDrawable) return true;
+  const int glx = gWatch.GlxErrors;
+  return glx >= 0 &&
+         (Error.error_code == glx + kGlxBadDrawable || Error.error_code == glx + kGlxBadWindow);
+}
+
 int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
-  if (gWatch.Win != 0 && Error->resourceid == gWatch.Win &&
-      (Error->error_code == BadWindow || Error->error_code == BadDrawable))
+  if (gWatch.Win != 0 && Error->resourceid == gWatch.Win && MeansTheWindowIsGone(*Error))
     gWatch.Destroyed = true;
   // From then on SDL's requests all concern the window that is gone, and
   // some are built from the answers it did not get (a parent of 0).
@@ -81,23 +92,37 @@ int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
 }
 }  // namespace
 
-void WatchForTheWindowsEnd(SDL_Window* Window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  gWatch.Dpy = info.info.x11.display;
-  gWatch.Win = info.info.x11.window;
-  gWatch.Destroyed = false;
+namespace {
+void Watch(::Window Win) {
+  // A window watched since before SDL took it up may be gone already.
+  if (Win != gWatch.Win) gWatch.Destroyed = false;
+  gWatch.Win = Win;
   // SDL puts its own handlers in place only for a moment and then back the
   // one it found, so this one stays in force.
   if (!gWatch.Installed) gWatch.Next = XSetErrorHandler(WindowErrors);
   gWatch.Installed = true;
 }
+}  // namespace
+
+void WatchForTheLentWindowsEnd(unsigned long Id) {
+  gWatch.Dpy = nullptr;
+  Watch(static_cast<::Window>(Id));
+}
+
+void WatchForTheWindowsEnd(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  gWatch.Dpy = info.info.x11.display;
+  int opcode = 0, event = 0, error = 0;
+  gWatch.GlxErrors = XQueryExtension(gWatch.Dpy, "GLX", &opcode, &event, &error) ? error : -1;
+  Watch(info.info.x11.window);
+}
 
 bool TheWindowWasDestroyed() { return gWatch.Destroyed; }
 
 void LookForTheWindowsEnd() {
-  if (gWatch.Win == 0 || gWatch.Destroyed) return;
+  if (gWatch.Win == 0 || gWatch.Dpy == nullptr || gWatch.Destroyed) return;
   XWindowAttributes a;
   XGetWindowAttributes(gWatch.Dpy, gWatch.Win, &a);  // the answer or the error
 }
@@ -105,7 +130,7 @@ void LookForTheWindowsEnd() {
 void EndTheWindowWatch() {
   if (gWatch.Win == 0) return;
   // Errors come back late: those of requests already sent arrive now.
-  XSync(gWatch.Dpy, False);
+  if (gWatch.Dpy != nullptr) XSync(gWatch.Dpy, False);
   gWatch.Win = 0;
 }
 
@@ -134,6 +159,7 @@ bool ForeignWindowExists(unsigned long Id) {
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}
+void WatchForTheLentWindowsEnd(unsigned long) {}
 void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
 void LookForTheWindowsEnd() {}

@@ -92,6 +92,15 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
     }
     return false;
   }
+  // Whether the show, still running, has begun its tick log within Seconds.
+  bool LogBegun(TChild& Show, double Seconds) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (Show.Running() && std::chrono::steady_clock::now() < until) {
+      if (std::filesystem::exists(dir_ + "/ticks.log")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORB_DATA_DIR", "XSCREENSAVER_WINDOW",
@@ -231,18 +240,24 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
 
 // Another client destroying the window, as a screen saver may do with the
 // window it lent: in every mode the show takes it as a close request, ends
-// in order before its time and says nothing.
+// in order before its time and says nothing, also while it is starting: a
+// window of its own as soon as it is mapped, before a first picture is put
+// in it, and a lent window once the show has found it there, while SDL
+// takes it up.
 TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
   const struct {
     const char* Name;
     std::vector<std::string> Args;
     const char* Renderer;
-    bool Lent;  // a window of the test's own, given by --window-id
+    bool Lent;        // a window of the test's own, given by --window-id
+    bool AsItStarts;  // or a second into the show
   } cases[] = {
-      {"fullscreen, processor", {"--fullscreen"}, nullptr, false},
-      {"fullscreen, GL", {"--fullscreen"}, "opengl", false},
-      {"scale 2, GL", {"--scale", "2"}, "opengl", false},
-      {"a window it was given", {}, nullptr, true},
+      {"fullscreen, processor", {"--fullscreen"}, nullptr, false, false},
+      {"fullscreen, GL", {"--fullscreen"}, "opengl", false, false},
+      {"scale 2, GL", {"--scale", "2"}, "opengl", false, false},
+      {"a window it was given", {}, nullptr, true, false},
+      {"scale 2, GL, as it starts", {"--scale", "2"}, "opengl", false, true},
+      {"a window it was given, as it starts", {}, nullptr, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -265,9 +280,14 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
     if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
-    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
+    if (c.AsItStarts && c.Lent) {
+      // The log is begun once the window has been found there.
+      ASSERT_TRUE(LogBegun(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
+    } else if (!c.AsItStarts) {
+      ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
+    }
     XDestroyWindow(dpy, *w);
     XFlush(dpy);
     EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
