@@ -27,6 +27,8 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kShowTicks = 1023;
 constexpr double kStartSeconds = 30;
 constexpr double kWholeShowSeconds = 240;
+// Pictures taken of a running show, at least.
+constexpr std::size_t kShots = 4;
 
 using TFrame = std::vector<std::uint8_t>;  // rgb24
 
@@ -132,11 +134,13 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   XFree(hint.res_name);
   XFree(hint.res_class);
 
-  // Pictures while it runs: a few, or all the way to the end.
+  // Pictures while it runs: a few, over a few seconds at least, however
+  // slowly a loaded machine grabs them; or all the way to the end.
   ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
   std::vector<TFrame> shots;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (show.Running() && (c.EndKey == 0 || std::chrono::steady_clock::now() < until)) {
+  while (show.Running() && (c.EndKey == 0 || shots.size() < kShots ||
+                            std::chrono::steady_clock::now() < until)) {
     TFrame shot = GrabWindow(x.Connection(), *w);
     if (shot.size() == std::size_t{3} * c.Width * c.Height) shots.push_back(std::move(shot));
     std::this_thread::sleep_for(std::chrono::milliseconds(c.EndKey == 0 ? 700 : 250));
@@ -152,7 +156,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   std::size_t closing = 0;
   const std::set<std::size_t> frames = CapturedFrames(dir_, closing);
   ASSERT_GE(frames.size(), std::size_t{kShowTicks});
-  ASSERT_GE(shots.size(), 4u);
+  ASSERT_GE(shots.size(), kShots);
   bool closingSeen = false;
   for (std::size_t k = 0; k < shots.size(); ++k) {
     const TFrame frame = UnblockPicture(shots[k], c.Width, c.Height, c.Scale, c.AreaLeft, c.AreaTop);
@@ -213,12 +217,23 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
     else
       argv.insert(argv.end(), {"--window-id", id});
     std::filesystem::remove(dir_ + "/ticks.log");
+    // White again, as the test made it, whatever the last show left in it.
+    XClearWindow(dpy, mine);
+    XSync(dpy, False);
     TChild show;
     ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
     ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The first picture that is not the window's own white, however late a
+    // loaded machine lets it come.
+    TFrame shot;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
+    for (;;) {
+      shot = GrabWindow(dpy, mine);
+      const bool white = std::all_of(shot.begin(), shot.end(), [](std::uint8_t v) { return v == 255; });
+      if (!white || !show.Running() || std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
-    const TFrame shot = GrabWindow(dpy, mine);
     ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
     EXPECT_FALSE(UnblockPicture(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
     show.Signal(SIGTERM);
