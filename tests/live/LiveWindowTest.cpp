@@ -135,16 +135,8 @@ class TLiveShow : public ::testing::Test {
   std::string LogPath() const { return dir_ + "/ticks.log"; }
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
   std::size_t TicksLogged() const { return ReadTickLog(LogPath()).Ticks.size(); }
-
-  // Whether Holds comes true while the show runs, within Seconds: however
-  // late a loaded machine lets it come.
   bool Within(double Seconds, const std::function<bool()>& Holds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Holds()) {
-      if (!show_.Running() || std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return HoldsWhileRunning(show_, Seconds, Holds);
   }
 
   std::string dir_;

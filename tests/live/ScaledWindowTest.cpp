@@ -87,21 +87,13 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
   // Seconds. It starts in a fraction of a second natively and in seconds
   // under an emulator: a test that looks at it running waits for this.
   bool FirstTickLogged(TChild& Show, double Seconds) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (Show.Running() && std::chrono::steady_clock::now() < until) {
-      if (!ReadTickLog(dir_ + "/ticks.log").Ticks.empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return HoldsWhileRunning(Show, Seconds,
+                             [&] { return !ReadTickLog(dir_ + "/ticks.log").Ticks.empty(); });
   }
   // Whether the show, still running, has begun its tick log within Seconds.
   bool LogBegun(TChild& Show, double Seconds) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (Show.Running() && std::chrono::steady_clock::now() < until) {
-      if (std::filesystem::exists(dir_ + "/ticks.log")) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return HoldsWhileRunning(Show, Seconds,
+                             [&] { return std::filesystem::exists(dir_ + "/ticks.log"); });
   }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
@@ -226,13 +218,10 @@ TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
     // The first picture that is not the window's own white, however late a
     // loaded machine lets it come.
     TFrame shot;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
-    for (;;) {
+    HoldsWhileRunning(show, kStartSeconds, [&] {
       shot = GrabWindow(dpy, mine);
-      const bool white = std::all_of(shot.begin(), shot.end(), [](std::uint8_t v) { return v == 255; });
-      if (!white || !show.Running() || std::chrono::steady_clock::now() > until) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return !std::all_of(shot.begin(), shot.end(), [](std::uint8_t v) { return v == 255; });
+    });
     ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
     ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
     EXPECT_FALSE(UnblockPicture(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";

@@ -246,6 +246,15 @@ std::optional<Window> FindTopLevel(Display* Dpy, const std::string& Name, bool M
 }
 }  // namespace
 
+bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds) {
+  const auto start = TClock::now();
+  while (!Holds()) {
+    if (!Child.Running() || SecondsSince(start) > Seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
                                        double Seconds) {
   const auto start = TClock::now();

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ class TChild {
   int status_ = 0;
   bool reaped_ = false;
 };
+
+// Whether Holds comes true within Seconds while Child runs, however late a
+// loaded machine lets it come; looked at every few milliseconds.
+bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds);
 
 // The top-level window with this name, mapped; waits up to Seconds.
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
