@@ -352,11 +352,12 @@ std::optional<Window> FindTopLevel(Display* Dpy, const std::string& Name, bool M
 }
 }  // namespace
 
-bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds) {
+bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds,
+                       int EveryMs) {
   const auto start = TClock::now();
   while (!Holds()) {
     if (!Child.Running() || SecondsSince(start) > Seconds) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(EveryMs));
   }
   return true;
 }

@@ -69,8 +69,10 @@ class TChild {
 };
 
 // Whether Holds comes true within Seconds while Child runs, however late a
-// loaded machine lets it come; looked at every few milliseconds.
-bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds);
+// loaded machine lets it come; looked at every EveryMs milliseconds (a few
+// by default, more where each look grabs a large picture).
+bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds,
+                       int EveryMs = 5);
 
 // A weston compositor on an X server: its x11 backend makes windows of the
 // server its outputs, drawn by the pixman renderer, so that what weston
