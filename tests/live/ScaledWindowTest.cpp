@@ -320,7 +320,12 @@ TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
   ASSERT_TRUE(w.has_value());
   PressKey(x.Connection(), *w, XK_Escape);
   PressKey(x.Connection(), *w, XK_q);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Ticks after the keys, between which the show took them in, however
+  // late a loaded machine lets them come.
+  const std::size_t pressedAt = ReadTickLog(dir_ + "/ticks.log").Ticks.size();
+  HoldsWhileRunning(show, kStartSeconds, [&] {
+    return ReadTickLog(dir_ + "/ticks.log").Ticks.size() >= pressedAt + 3;
+  });
   EXPECT_TRUE(show.Running());
   show.Signal(SIGTERM);
   EXPECT_EQ(show.Wait(kStartSeconds), 0);
