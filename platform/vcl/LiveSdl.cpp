@@ -247,7 +247,8 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
 }
 
 void TLiveBackend::Repaint(bool SizeChanged) {
-  if (presenter_ != nullptr) presenter_->Repaint(SizeChanged);
+  if (presenter_ == nullptr || TheWindowWasDestroyed()) return;
+  presenter_->Repaint(SizeChanged);
 }
 
 // What SDL's events mean to the application; an exposure is dealt with

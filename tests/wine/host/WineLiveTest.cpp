@@ -232,13 +232,11 @@ TEST_F(WineLive, MagnifiedOnADesktopAt150PercentEachPixelIsAWholeBlock) {
     EXPECT_EQ(f.Width, c.Width);
     EXPECT_EQ(f.Height, c.Height);
     // A painted picture, once the first has reached the display.
-    bool painted = false;
-    for (int tries = 0; tries < 40 && show_.Running() && !painted; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const bool painted = HoldsWhileRunning(show_, kStartSeconds, [&] {
       const TFrame frame = UnblockPicture(GrabWindow(x.Connection(), *window_), c.Width, c.Height,
                                           2, c.AreaLeft, c.AreaTop);
-      painted = !frame.empty() && std::count(frame.begin(), frame.end(), 0) != static_cast<long>(frame.size());
-    }
+      return !frame.empty() && std::count(frame.begin(), frame.end(), 0) != static_cast<long>(frame.size());
+    });
     EXPECT_TRUE(painted) << "no picture of 2x2 blocks came up; the show said:\n" << ReadFile(ErrPath());
     SendCloseRequest(x.Connection(), *window_);
     EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
@@ -249,7 +247,9 @@ TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
   TXServer x;
   Start(x);
   if (HasFatalFailure()) return;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(HoldsWhileRunning(show_, kStartSeconds,
+                                [&] { return !ReadTickLog(LogPath()).Ticks.empty(); }))
+      << ReadFile(ErrPath());
   SendCloseRequest(x.Connection(), *window_);
   EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
   const TTickLog log = ReadTickLog(LogPath());
@@ -278,12 +278,12 @@ TEST_F(WineLive, ItDrawsInAnotherProgramsWindowNamedByItsHandle) {
   ASSERT_TRUE(lent.has_value()) << ReadFile(said);
   // The handle follows the window's creation, which maps it.
   std::string handle;
-  for (int wait = 0; handle.empty() && wait < 100; ++wait) {
+  HoldsWhileRunning(host, kStartSeconds, [&] {
     std::istringstream lines(ReadFile(said));
     for (std::string line; handle.empty() && std::getline(lines, line);)
       if (line.rfind("0x", 0) == 0) handle = line.substr(0, line.find_first_of("\r "));
-    if (handle.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return !handle.empty();
+  });
   ASSERT_FALSE(handle.empty()) << ReadFile(said);
 
   std::set<std::size_t> frames;
