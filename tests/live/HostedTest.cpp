@@ -377,6 +377,23 @@ TEST_F(THostedShow, ShowsTheWholePictureAtAnySizeFollowsTheWindowAndEndsWithIt) 
   EXPECT_NE(said.find(Hex(host)), std::string::npos) << said;
 }
 
+// The window destroyed as the hack starts, once it has found it there and
+// before a first picture: the same orderly end in one line.
+TEST_F(THostedShow, EndsInOrderWhenTheWindowGoesAsItStarts) {
+  StartX(1024, 768);
+  if (HasFatalFailure()) return;
+  const Window host = MakeHost(0, 0, 800, 600);
+  TChild show;
+  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", Hex(host)}), dir_, Env(), ErrPath()));
+  ASSERT_TRUE(HoldsWhileRunning(show, kStartSeconds, [&] { return fs::exists(LogPath()); }))
+      << ReadFile(ErrPath());
+  XDestroyWindow(dpy_, host);
+  XSync(dpy_, False);
+  EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
+  const std::string said = ReadFile(ErrPath());
+  EXPECT_EQ(said, "orb: the window " + Hex(host) + " was destroyed\n");
+}
+
 // A window that is not there: one line naming it as it was given, exit 1,
 // and nothing waits.
 TEST_F(THostedShow, AWindowThatIsNotThereIsSaidInOneLine) {
