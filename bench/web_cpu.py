@@ -32,17 +32,34 @@ from proc_cpu import cpu_seconds, session_pids  # noqa: E402
 
 FIRST, LAST = 200, 900   # ticks: well after the start, before the closing picture
 GOAL = 2.4
-# The page tells the tick it has painted, and nothing else is added to it.
-HOOKS = 'window.Module = {onPaint(tick) { window.benchTick = tick; }};'
+# The page tells the tick it has drawn, and answers when the tick waited for
+# has come: asked a hundred times a second over DevTools, it would spend
+# several per cent of a core on the asking alone.
+HOOKS = '''
+window.benchTick = 0;
+window.benchWait = null;
+window.benchUntil = t => new Promise(r => {
+  if (benchTick >= t) r(benchTick); else benchWait = [t, r];
+});
+window.Module = {onPaint(tick) {
+  benchTick = tick;
+  if (benchWait && tick >= benchWait[0]) { benchWait[1](tick); benchWait = null; }
+}};
+'''
 
 
-def measure(what, tick_now, pids, deadline):
-    """Share of one core the processes take from tick FIRST to LAST."""
+def polled(tick_now, what, deadline):
+    """Waits for a tick by asking for the last one every 10 ms."""
     def wait_tick(t):
         while tick_now() < t:
             if time.monotonic() > deadline:
                 raise RuntimeError(f'{what}: tick {t} did not come (at {tick_now()})')
             time.sleep(0.01)
+    return wait_tick
+
+
+def measure(wait_tick, pids):
+    """Share of one core the processes take from tick FIRST to LAST."""
     wait_tick(FIRST)
     c0, t0 = cpu_seconds(pids()), time.monotonic()
     wait_tick(LAST)
@@ -66,8 +83,8 @@ def native_run(orb, data, display, xvfb, work, i):
     proc = subprocess.Popen([orb], cwd=data, env=env, stdout=out, stderr=out,
                             stdin=subprocess.DEVNULL)
     try:
-        show = measure('the show', lambda: last_tick(log), lambda: [proc.pid, xvfb.pid],
-                       time.monotonic() + 60)
+        show = measure(polled(lambda: last_tick(log), 'the show', time.monotonic() + 60),
+                       lambda: [proc.pid, xvfb.pid])
         proc.wait(timeout=30)
     except RuntimeError as e:
         out.flush()
@@ -118,8 +135,10 @@ def main():
             x = native_run(orb, data, display, xvfb, work, i)
             natives.append(x)
             page = browser.open_page(f'http://127.0.0.1:{port}/orb.html', 640, 480, HOOKS)
-            p = measure('the page', lambda: browser.evaluate(page, 'window.benchTick || 0'),
-                        lambda: session_pids(browser.proc.pid), time.monotonic() + 60)
+            if not browser.wait_for(page, 'window.benchTick > 0', 60):
+                raise RuntimeError('the page did not start')
+            p = measure(lambda t: browser.evaluate(page, f'benchUntil({t})'),
+                        lambda: session_pids(browser.proc.pid))
             browser.wait_for(page, "document.body.dataset.exitCode !== undefined", 30)
             browser.close_page(page)
             pages.append(p)
