@@ -27,6 +27,7 @@ import wave
 # The modules beside it are imported without leaving caches in the tree.
 sys.dont_write_bytecode = True
 from browsers import Chromium, Firefox
+from png import read_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
@@ -58,17 +59,19 @@ class Checks:
 
 def expected_show(capture, work):
     """Digests of the capture's frames, as the page hashes its canvas (RGBA,
-    opaque), and its sound."""
+    opaque), its sound, and the closing picture's RGB bytes."""
     wav_path = os.path.join(work, 'show.wav')
     proc = subprocess.Popen([capture, '-y', '--raw', '-', '--wav', wav_path],
                             stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
     frame_bytes = FRAME_W * FRAME_H * 3
     digests = []
     alpha = b'\xff' * (FRAME_W * FRAME_H)
+    closing = b''
     while True:
         rgb = proc.stdout.read(frame_bytes)
         if len(rgb) < frame_bytes:
             break
+        closing = rgb
         rgba = bytearray(FRAME_W * FRAME_H * 4)
         rgba[0::4], rgba[1::4], rgba[2::4], rgba[3::4] = rgb[0::3], rgb[1::3], rgb[2::3], alpha
         digests.append(hashlib.sha256(rgba).hexdigest())
@@ -78,7 +81,7 @@ def expected_show(capture, work):
         sound = w.readframes(w.getnframes())
     samples = without_leading_silence([int.from_bytes(sound[i:i + 2], 'little', signed=True)
                                        for i in range(0, len(sound), 2)])
-    return digests, samples[:int(AUDIO_SECONDS * 48000) * 2]
+    return digests, samples[:int(AUDIO_SECONDS * 48000) * 2], closing
 
 
 def without_leading_silence(samples):
@@ -211,11 +214,17 @@ def show_run(checks, browser, url, expected, sound):
     return r
 
 
-def real_time_run(checks, browser, url, expected, sound):
+def real_time_run(checks, browser, url, expected, sound, closing):
     """The whole show again on the page's own clock: the same frames and
-    sound, and what its timing was."""
+    sound, the closing picture on the screen as the display compositor
+    shows it, and what its timing was."""
     session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK))
-    ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
+    shown = browser.wait_for(session, f'orbTest.paints.some(p => p[0] === {len(expected)})', 90)
+    width, height, rows = read_png(browser.screenshot(session, 0, 0, FRAME_W, FRAME_H))
+    checks.check('in real time the screen shows the closing picture, pixel for pixel',
+                 shown and (width, height) == (FRAME_W, FRAME_H) and b''.join(rows) == closing,
+                 f'{width}x{height} shown' if shown else 'no closing picture drawn')
+    ended = browser.wait_for(session, 'orbTest.exit !== null', 30)
     r = browser.evaluate(session, 'orbTest.result()')
     drawn, detail = frames_drawn(r, expected)
     code = r['exit']['code'] if ended else None
@@ -241,6 +250,17 @@ def layout_run(checks, browser, url, width, height, scale):
     want = [(width - w) // 2, (height - h) // 2, w, h]
     checks.check(f'centred at scale {scale} in {width}x{height}', r['canvas']['rect'] == want,
                  f"canvas at {r['canvas']['rect']}, want {want}")
+    if scale > 1:
+        # The middle of the picture, where the objects are, as the screen
+        # shows it: each pixel of the frame a whole block.
+        side = 128 * scale
+        _, _, rows = read_png(browser.screenshot(session, want[0] + (w - side) // 2,
+                                                 want[1] + (h - side) // 2, side, side))
+        pixels = [rows[y][3 * x:3 * x + 3] for y in range(side) for x in range(side)]
+        whole = all(pixels[y * side + x] == pixels[(y - y % scale) * side + x - x % scale]
+                    for y in range(side) for x in range(side))
+        checks.check(f'at scale {scale} the screen shows each pixel of the frame as a whole block',
+                     whole and len(set(pixels)) > 1, f'{len(set(pixels))} colours')
     if scale == 1:
         # Full screen: the largest whole scale that fits.
         browser.press_key(session, 'f')
@@ -396,7 +416,7 @@ def prompt_run(checks, browser, url, width, height, sound=True, late=0, worklet=
                      json.dumps({'line': r['line']['shown'], 'topmost': r['topmost']}))
 
 
-def chromium_part(checks, args, root, served, expected, sound):
+def chromium_part(checks, args, root, served, expected, sound, closing):
     url = root + 'site/orb.html'
     browser = None
     try:
@@ -404,7 +424,7 @@ def chromium_part(checks, args, root, served, expected, sound):
         browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
         show_run(checks, browser, url, expected, sound)
         print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
-        real_time_run(checks, browser, url, expected, sound)
+        real_time_run(checks, browser, url, expected, sound, closing)
         layout_run(checks, browser, url, 1400, 1000, 1)
         layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
         scale_run(checks, browser, root)
@@ -457,7 +477,7 @@ def main():
     server = None
     try:
         started = time.monotonic()
-        expected, sound = expected_show(args.capture, args.work)
+        expected, sound, closing = expected_show(args.capture, args.work)
         print(f'     the capture: {len(expected)} frames in {time.monotonic() - started:.1f} s', flush=True)
 
         names = sorted(os.listdir(args.site))
@@ -484,7 +504,7 @@ def main():
             firefox = threading.Thread(target=firefox_part,
                                        args=(checks, args.firefox, args.work, url, expected))
             firefox.start()
-        chromium_part(checks, args, root, served, expected, sound)
+        chromium_part(checks, args, root, served, expected, sound, closing)
         if firefox:
             firefox.join()
     except Exception as e:  # one clear line, and the run counts as failed
