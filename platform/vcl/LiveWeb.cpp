@@ -22,33 +22,14 @@ EM_JS(int, web_canvas_usable, (), {
   return canvas && canvas.getContext ? 1 : 0;
 });
 
-// The canvas is drawn through an offscreen stand-in where the browser has
-// one for 2D: its frames then go straight to the display's compositor,
-// past the page's own, which saves that compositor a commit at every
-// frame. Module.canvasContext is the context drawn through, to read the
-// picture back by. Backend: what orb_canvas_frame is handed at an animation
-// frame.
+// Backend: what orb_canvas_frame is handed at an animation frame.
 EM_JS(int, web_canvas_open, (int width, int height, void* backend), {
   const canvas = Module['canvas'];
-  let screen = Module['webScreen'];
-  if (!screen || screen.canvas !== canvas) {
-    canvas.width = width;
-    canvas.height = height;
-    let target = canvas;
-    try {
-      if (canvas.transferControlToOffscreen && typeof OffscreenCanvas != 'undefined' &&
-          new OffscreenCanvas(1, 1).getContext('2d'))
-        target = canvas.transferControlToOffscreen();
-    } catch (e) {}
-    const context = target.getContext('2d', {alpha: false});
-    if (!context) return 0;
-    screen = Module['webScreen'] = {canvas: canvas, target: target, context: context};
-    Module['canvasContext'] = context;
-  } else {
-    screen.target.width = width;
-    screen.target.height = height;
-  }
-  Object.assign(screen, {backend: backend, image: null, at: 0, frame: 0});
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d', {alpha: false});
+  if (!context) return 0;
+  Module['webScreen'] = {context: context, backend: backend, image: null, at: 0, frame: 0};
   return 1;
 });
 

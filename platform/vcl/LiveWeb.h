@@ -15,10 +15,6 @@
 //                               next animation frame (a test that checks every
 //                               tick's frame, on a virtual clock)
 //   onErrorReport(title, text)  the error report; it is on the console too
-// and what it sets there:
-//   canvasContext               the 2D context the canvas is drawn through,
-//                               once the window is open: its own, or that of
-//                               the offscreen canvas it hands its drawing to
 #pragma once
 #include <memory>
 #include <string>

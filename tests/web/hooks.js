@@ -133,7 +133,7 @@
       }
       if (tick === 0) return;  // the background before the first tick
       const c = Module.canvas;
-      const data = Module.canvasContext.getImageData(0, 0, c.width, c.height).data;
+      const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
       t.digests.push(crypto.subtle.digest('SHA-256', data).then(d => [tick, hex(d)]));
     },
   };
@@ -153,7 +153,7 @@
     const points = [[0, 0], [r.width - 1, 0], [0, r.height - 1], [r.width - 1, r.height - 1],
                     [r.width / 2, r.height / 2]];
     const line = document.getElementById('line');
-    const final = Module.canvasContext ? Module.canvasContext.getImageData(0, 0, c.width, c.height).data : null;
+    const final = c.width && c.height ? c.getContext('2d').getImageData(0, 0, c.width, c.height).data : null;
     return {
       paints: t.paints, digests: await Promise.all(t.digests), exit: t.exit, beats: t.beats,
       audio: t.audio, made: t.made, ready: t.ready, clicked: t.clicked,
