@@ -5,6 +5,8 @@ set(zip_name orb-${PROJECT_VERSION}-windows-x64)
 set(zip_stage ${CMAKE_CURRENT_BINARY_DIR}/zip)
 set(zip_dir ${zip_stage}/${zip_name})
 set(zip_file ${CMAKE_BINARY_DIR}/${zip_name}.zip)
+# The step runs in the stage, which must be there before its first run.
+file(MAKE_DIRECTORY ${zip_stage})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
   @ONLY NEWLINE_STYLE CRLF)
 

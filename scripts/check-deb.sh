@@ -73,6 +73,7 @@ echo "orb-capture --raw - --ticks 5 | wc -c: $bytes"
 [[ "$bytes" -eq $((5 * 640 * 480 * 3)) ]] || { echo "check-deb: wrong byte count" >&2; exit 1; }
 # The data found where the package put it: nothing said but the summary.
 said=$(cat "$root/tmp/said")
-[[ "$said" == "orb-capture: 5 ticks in "*" raw frames" && "$said" != *$'\n'* ]] ||
+[[ "$said" == "orb-capture: 5 ticks in "*": 5 raw frames in 4.61 MB at 737.3 Mbit/s" &&
+   "$said" != *$'\n'* ]] ||
   { echo "check-deb: the capture said: $said" >&2; exit 1; }
 echo "check-deb: installed and ran"

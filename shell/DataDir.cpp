@@ -47,16 +47,44 @@ std::optional<std::string> ChooseDataDir(const TDataPlaces& Places,
   return std::nullopt;
 }
 
-std::optional<std::string> FindDataDir(const std::optional<std::string>& Override) {
+namespace {
+TDataPlaces ProcessPlaces() {
   TDataPlaces places;
   if (const char* v = std::getenv(kDataVariable)) places.Variable = v;
   const std::string program = ModuleFileName();
   if (!program.empty()) places.Program = fs::path(program).parent_path().string();
-  return ChooseDataDir(places, Override);
+  return places;
 }
 
-bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error) {
-  const std::optional<std::string> dir = FindDataDir(Override);
+std::string Absolute(const std::string& Dir) {
+  std::error_code ec;
+  fs::path path = fs::absolute(Dir, ec).lexically_normal();
+  if (ec) return Dir;
+  if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();  // "/a/b/"
+  return path.string();
+}
+}  // namespace
+
+std::optional<std::string> FindDataDir(const std::optional<std::string>& Override) {
+  return ChooseDataDir(ProcessPlaces(), Override);
+}
+
+std::string LookedInText(const std::vector<std::string>& Dirs) {
+  std::string text = "looked in";
+  for (std::size_t i = 0; i < Dirs.size(); ++i)
+    text += (i == 0 ? " \"" : ", \"") + Dirs[i] + "\"";
+  return text;
+}
+
+bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error,
+                  std::vector<std::string>* LookedIn) {
+  const TDataPlaces places = ProcessPlaces();
+  const std::optional<std::string> dir = ChooseDataDir(places, Override);
+  if (LookedIn != nullptr) {
+    LookedIn->clear();
+    for (const std::string& d : dir ? std::vector<std::string>{*dir} : DataDirCandidates(places))
+      LookedIn->push_back(Absolute(d));
+  }
   if (!dir || *dir == ".") return true;
   std::error_code ec;
   fs::current_path(*dir, ec);

@@ -37,8 +37,14 @@ std::optional<std::string> ChooseDataDir(const TDataPlaces& Places,
 std::optional<std::string> FindDataDir(const std::optional<std::string>& Override = {});
 
 // Finds the data folder and moves there. False, with Error saying why, only
-// when a folder was chosen and cannot be entered.
-bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error);
+// when a folder was chosen and cannot be entered. LookedIn, if given,
+// receives where the files are to be found, each folder absolute as it
+// was then: the one chosen, or every candidate when none held both files.
+bool EnterDataDir(const std::optional<std::string>& Override, std::string& Error,
+                  std::vector<std::string>* LookedIn = nullptr);
+
+// Those folders as a report names them: looked in "A", "B".
+std::string LookedInText(const std::vector<std::string>& Dirs);
 
 // Where the data is looked for, for a program's help in the words of System.
 std::string DataDirWords(TSystem System);

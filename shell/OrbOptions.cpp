@@ -6,28 +6,39 @@
 #include "shell/DataDir.h"
 
 namespace {
-enum TOrbOption { kScale, kFullscreen, kWindowId, kHelp, kVersion };
+// Far more monitors than any desktop has.
+constexpr int kMaxMonitor = 63;
+
+enum TOrbOption { kScale, kFullscreen, kFit, kWindowId, kDisplay, kHelp, kVersion };
 
 const TOptionSpec kOrbOptions[] = {
     {kScale, "scale", 0, {"N"},
      {"a borderless window of 640N by 480N, centred, each pixel an N by N block (N from 1 "
-      "to 8)"}},
+      "to 8; brought down to the largest that fits the screen)"}},
     {kFullscreen, "fullscreen", 0, {},
      {"the whole screen, the picture at the largest whole scale that fits, centred on black, "
       "no pointer"}},
+    {kFit, "fit", 0, {},
+     {"with --fullscreen (or alone): the largest 4:3 area the screen holds, each pixel the "
+      "nearest of the picture's"}},
     {kWindowId, "window-id", 0, {"XID", "HWND"},
      {"draw in an existing X window (decimal or 0x-hex) at the largest whole scale that "
       "fits; XSCREENSAVER_WINDOW does the same when no other mode is given",
       "draw in an existing window, given by its handle (decimal or 0x-hex), at the largest "
       "whole scale that fits"}},
+    {kDisplay, "display", 0, {"N"},
+     {"the monitor to show on, by number: 0 (the default) is the primary monitor; not with "
+      "--window-id",
+      "the display to show on, by number: 0 (the default) is the main display; not with "
+      "--window-id"}},
     {kHelp, "help", 'h', {}, {"show this text"}, true},
     {kVersion, "version", 'V', {}, {"print the version and the licence"}, true},
 };
 
 const TWords kSynopsis = {
-    "usage: orb [--scale N | --fullscreen | --window-id XID]\n"
+    "usage: orb [--scale N | --fullscreen [--fit] | --window-id XID] [--display N]\n"
     "  or:  orb --help | --version\n",
-    "usage: orb [--scale N | --fullscreen | --window-id HWND]\n"
+    "usage: orb [--scale N | --fullscreen [--fit] | --window-id HWND] [--display N]\n"
     "  or:  orb --help | --version\n"};
 
 const TWords kWhat = {
@@ -40,6 +51,14 @@ const TWords kKeys = {
     "With --scale or --fullscreen, Esc and q end the show. Closing the window ends it in "
     "order at any time."};
 
+// Text that is a whole number from Low to High, digits alone.
+std::optional<int> WholeNumber(const std::string& Text, int Low, int High) {
+  int n = 0;
+  const char* end = Text.data() + Text.size();
+  const auto [ptr, ec] = std::from_chars(Text.data(), end, n);
+  if (Text.empty() || ec != std::errc() || ptr != end || n < Low || n > High) return std::nullopt;
+  return n;
+}
 }  // namespace
 
 std::string OrbHelp(TSystem System) {
@@ -84,17 +103,27 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
         if (!mode(TDisplayMode::Fullscreen, g.Name)) return std::nullopt;
         break;
       case kScale: {
-        const std::string& v = *g.Value;
-        int n = 0;
-        const char* end = v.data() + v.size();
-        const auto [ptr, ec] = std::from_chars(v.data(), end, n);
-        if (v.empty() || ec != std::errc() || ptr != end || n < 1 || n > kMaxScale) {
+        const std::optional<int> n = WholeNumber(*g.Value, 1, kMaxScale);
+        if (!n) {
           Error = g.Name + " takes a whole number from 1 to " + std::to_string(kMaxScale) +
-                  ", not \"" + v + "\"";
+                  ", not \"" + *g.Value + "\"";
           return std::nullopt;
         }
         if (!mode(TDisplayMode::Scaled, g.Name)) return std::nullopt;
-        o.Display.Scale = n;
+        o.Display.Scale = *n;
+        break;
+      }
+      case kFit:
+        o.Display.Fit = true;
+        break;
+      case kDisplay: {
+        const std::optional<int> n = WholeNumber(*g.Value, 0, kMaxMonitor);
+        if (!n) {
+          Error = g.Name + " takes a monitor's number from 0 to " + std::to_string(kMaxMonitor) +
+                  ", not \"" + *g.Value + "\"";
+          return std::nullopt;
+        }
+        o.Display.Monitor = *n;
         break;
       }
       case kWindowId: {
@@ -112,6 +141,13 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
         break;
       }
     }
+  }
+  // The area to fit is a screen's: alone, --fit asks for the full screen.
+  if (o.Display.Fit && !mode(TDisplayMode::Fullscreen, "--fit")) return std::nullopt;
+  // A window that exists already is where it is.
+  if (o.Display.Monitor >= 0 && o.Display.Mode == TDisplayMode::Foreign) {
+    Error = "--display cannot be combined with --window-id";
+    return std::nullopt;
   }
   return o;
 }

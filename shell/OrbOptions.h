@@ -9,7 +9,7 @@
 struct TOrbOptions {
   bool Help = false;
   bool Version = false;
-  bool ModeGiven = false;  // one of --scale, --fullscreen, --window-id
+  bool ModeGiven = false;  // one of --scale, --fullscreen (or --fit), --window-id
   TLiveDisplay Display;
 };
 

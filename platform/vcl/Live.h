@@ -14,14 +14,20 @@
 // goes if the window never was.
 using TExitNotes = std::function<std::vector<std::string>()>;
 
+// What the program adds to the text of an error report, which is shown in
+// the report's box and said on standard error as it is returned.
+using TReportNote = std::function<std::string(const std::string& Text)>;
+
 // How the window shows the form. Every mode but the first draws the
 // picture at a whole-number scale, each of its pixels a block of one colour,
 // centred, with black around it where the window is larger; Esc and q then
-// end the show as a close request does.
+// end the show as a close request does. The modes with a window of the
+// show's own put it on one monitor: the primary, or the one Monitor names.
 enum class TDisplayMode {
-  Window,      // the form's window as designed, keys ignored
-  Scaled,      // a borderless window Scale times the form's size, centred
-  Fullscreen,  // the whole screen at the largest scale that fits, no pointer
+  Window,      // the form's window as designed, centred, keys ignored
+  Scaled,      // a borderless window Scale times the form's size, centred; a
+               // scale too large for the monitor is brought down to one that fits
+  Fullscreen,  // the whole monitor at the largest scale that fits, no pointer
   Foreign,     // an existing X window (a screen saver's), the largest scale that fits
 };
 
@@ -30,6 +36,12 @@ constexpr int kMaxScale = 8;
 struct TLiveDisplay {
   TDisplayMode Mode = TDisplayMode::Window;
   int Scale = 1;               // Scaled: 1 to kMaxScale
+  // The monitor the window goes on, counted as SDL counts its displays (the
+  // primary is 0); -1: the primary.
+  int Monitor = -1;
+  // Fullscreen: the largest area of the form's shape, each of its pixels
+  // the picture's pixel nearest its centre, in place of whole blocks.
+  bool Fit = false;
   unsigned long WindowId = 0;  // Foreign: the X window
   std::string WindowName;      // Foreign: the window as the user gave it, for messages
   // The window's icon, IconSize by IconSize 0xAARRGGBB words, rows top-down;
@@ -45,4 +57,5 @@ struct TLiveDisplay {
 // message and a non-zero exit code.
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error,
                                           const TLiveDisplay& Display = {},
-                                          TExitNotes ExitNotes = nullptr);
+                                          TExitNotes ExitNotes = nullptr,
+                                          TReportNote ReportNote = nullptr);

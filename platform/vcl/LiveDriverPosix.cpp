@@ -13,6 +13,11 @@ bool ChooseDisplay(std::string& Error, std::string& DisplayName) {
   const bool hasX11 = x11 != nullptr && *x11 != '\0';
   const bool hasWayland = wayland != nullptr && *wayland != '\0';
   if (hasX11) DisplayName = x11;
+  // Every window of the show is undecorated: on Wayland SDL is spared
+  // libdecor, which would draw no decorations for them either, and which
+  // says so in lines of its own on standard error where its plugins are not
+  // installed.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   if (std::getenv("SDL_VIDEODRIVER") != nullptr) return true;
   if (!hasX11 && !hasWayland) {
     Error = "no display is available (DISPLAY is not set)";

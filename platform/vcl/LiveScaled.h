@@ -3,36 +3,42 @@
 // renderer the graphics card magnifies a 640x480 texture with nearest
 // sampling; elsewhere the palette draw itself writes each pixel as a block
 // straight into the window's surface, in the one pass it makes anyway.
+// Where a renderer is the only way to the screen (Wayland) the form's own
+// window goes through its texture too, unscaled.
 #pragma once
 #include <SDL.h>
 
 #include <vector>
 
-#include "platform/vcl/WindowPaint.h"
+#include "platform/vcl/LivePresent.h"
 #include "platform/vcl/LiveSurface.h"
+#include "platform/vcl/WindowFit.h"
+#include "platform/vcl/WindowPaint.h"
 
-class TScaledView {
+class TScaledView final : public TPresenter {
  public:
-  // FixedScale 0: the largest scale that fits the window, whatever its size.
-  TScaledView(SDL_Window* Window, int FormWidth, int FormHeight, int FixedScale);
-  ~TScaledView();
+  // Through Renderer's texture, the view taking the renderer over; without
+  // one, or when no texture can be made on it, in the window's surface.
+  TScaledView(SDL_Window* Window, SDL_Renderer* Renderer, const TPresentAsk& Ask);
+  ~TScaledView() override;
   TScaledView(const TScaledView&) = delete;
   TScaledView& operator=(const TScaledView&) = delete;
 
-  void Paint(TBitmap* Picture, TColor Background);
-  // Shows the window again after it was exposed or resized.
-  void Repaint(bool SizeChanged);
+  bool Paint(TBitmap* Picture, TColor Background, std::string& Error) override;
+  void Repaint(bool SizeChanged) override;
+  const char* Way() const override;
   // Takes the picture out of the window's memory and lets the renderer go;
   // before the window goes.
   void Release();
   bool OnGraphicsCard() const { return renderer_ != nullptr; }
 
  private:
-  void PaintSurface(TBitmap* Picture, TColor Background);
-  void Present();
+  bool PaintSurface(TBitmap* Picture, TColor Background, std::string& Error);
+  bool Present(std::string& Error);
 
   SDL_Window* window_;
-  const int formWidth_, formHeight_, fixedScale_;
+  const TPresentAsk ask_;
+  TColor background_ = clBlack;  // around the unscaled picture
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   TWindowSurface surface_;

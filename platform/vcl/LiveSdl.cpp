@@ -16,29 +16,26 @@
 #include "platform/os/ProgramName.h"
 #include "platform/vcl/Live.h"
 #include "platform/vcl/LiveDriver.h"
+#include "platform/vcl/LiveMonitors.h"
+#include "platform/vcl/LivePresent.h"
 #include "platform/vcl/LiveReport.h"
-#include "platform/vcl/LiveScaled.h"
 #include "platform/vcl/LiveSchedule.h"
 #include "platform/vcl/LiveX11.h"
+#include "platform/vcl/System.h"
 #include "platform/vcl/TickLog.h"
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
-// The layout of TBitmap and TColor: 0x00RRGGBB words.
-constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 
 using TClock = std::chrono::steady_clock;
 
-// A window's origin on one axis when centred on the screen: the quotient
-// with its fraction dropped, never left of or above the screen's edge.
-int CentredOrigin(int ScreenSize, int WindowSize) {
-  return std::max(0, (ScreenSize - WindowSize) / 2);
-}
-
 class TLiveBackend final : public TBackend {
  public:
-  TLiveBackend(TLiveDisplay Display, TExitNotes Notes)
-      : start_(TClock::now()), display_(std::move(Display)), notes_(std::move(Notes)) {
+  TLiveBackend(TLiveDisplay Display, TExitNotes Notes, TReportNote ReportNote)
+      : start_(TClock::now()),
+        display_(std::move(Display)),
+        notes_(std::move(Notes)),
+        reportNote_(std::move(ReportNote)) {
     // Where no console shows them, the one-line notices come up in the
     // error report.
     SetNoticeSink([this](const std::string& Text) { ShowErrorReport(ProgramName(), Text); });
@@ -61,6 +58,7 @@ class TLiveBackend final : public TBackend {
 
  private:
   void CreateMagnifiedWindow(const TWindowDesc& Desc);
+  void Present(const TPresentAsk& Ask);
   void SetIcon();
   void Repaint(bool SizeChanged);
   TWindowEvent Translate(const SDL_Event& Event);
@@ -70,16 +68,16 @@ class TLiveBackend final : public TBackend {
   const TClock::time_point start_;
   const TLiveDisplay display_;
   SDL_Window* window_ = nullptr;
-  std::unique_ptr<TScaledView> view_;  // in every mode but the form's own window
-  TColor background_ = clBtnFace;
-  std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
-  TWindowSurface surface_;  // with the picture drawn in its memory, if any
+  std::unique_ptr<TPresenter> presenter_;  // goes before the window does
+  bool presented_ = false;  // a paint has shown something
+  bool failing_ = false;    // the last paint showed nothing; said once
   // Close requests taken from the queue: each brings SDL's quit event along,
   // which is theirs and no signal's.
   int quitsOfCloses_ = 0;
   bool queueEmpty_ = false;  // since the last fetch of the display's events
   bool toldDestroyed_ = false;  // the window's end, taken as a close request
   TExitNotes notes_;
+  TReportNote reportNote_;
   TTickLog log_;
 };
 
@@ -101,19 +99,16 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
   if (window_ != nullptr) throw Exception("The window exists already");
   if (Desc.Width <= 0 || Desc.Height <= 0)
     throw Exception("Cannot create a window of that size");
-  if (display_.Mode != TDisplayMode::Window) {
-    CreateMagnifiedWindow(Desc);
-    background_ = Desc.Color;
-    return;
-  }
+  if (display_.Mode != TDisplayMode::Window) return CreateMagnifiedWindow(Desc);
+  // A compositor that places windows itself (Wayland's) takes this place
+  // as no more than a wish, or not at all.
   int left = Desc.Left, top = Desc.Top;
   if (Desc.ScreenCenter) {
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(0, &screen) != 0)
-      throw Exception(std::string("Cannot read the screen's size: ") +
-                      SDL_GetError());
-    left = screen.x + CentredOrigin(screen.w, Desc.Width);
-    top = screen.y + CentredOrigin(screen.h, Desc.Height);
+    TMonitor monitor;
+    std::string error;
+    if (!ChooseMonitor(display_.Monitor, monitor, error)) throw Exception(error);
+    left = CentredOn(monitor.Bounds.x, monitor.Bounds.w, Desc.Width);
+    top = CentredOn(monitor.Bounds.y, monitor.Bounds.h, Desc.Height);
   }
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (Desc.Borderless) flags |= SDL_WINDOW_BORDERLESS;
@@ -121,47 +116,66 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
                              Desc.Height, flags);
   if (window_ == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
-  background_ = Desc.Color;
+  Present({TLayout::Unscaled, Desc.Width, Desc.Height, 1});
   SetServerBackground(window_, Desc.Color);
   SetIcon();
   WatchForTheWindowsEnd(window_);
 }
 
 // Fixed scale in a window of its own, or the largest that fits the whole
-// screen or a window made by another program.
+// monitor or a window made by another program.
 void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
-  SDL_Window* window = nullptr;
-  int scale = 0;
+  TPresentAsk ask{display_.Fit ? TLayout::Fit : TLayout::Whole, Desc.Width, Desc.Height, 0};
+  bool askFullscreen = false;
   if (display_.Mode == TDisplayMode::Foreign) {
-    window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
   } else {
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(0, &screen) != 0)
-      throw Exception(std::string("Cannot read the screen's size: ") + SDL_GetError());
+    TMonitor monitor;
+    std::string error;
+    if (!ChooseMonitor(display_.Monitor, monitor, error)) throw Exception(error);
+    const SDL_Rect& m = monitor.Bounds;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
-    int w = screen.w, h = screen.h;
+    int w = m.w, h = m.h;
     if (display_.Mode == TDisplayMode::Fullscreen) {
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      // SDL goes full screen on its own displays only; a monitor it cannot
+      // tell apart gets a window that covers it, for the window manager to
+      // make full screen there.
+      if (monitor.SdlDisplay >= 0)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      else
+        askFullscreen = true;
     } else {
-      scale = display_.Scale;
-      w = Desc.Width * scale;
-      h = Desc.Height * scale;
+      ask.Scale = display_.Scale;
+      const int fits = std::max(1, std::min(m.w / Desc.Width, m.h / Desc.Height));
+      if (ask.Scale > fits) {
+        SayNotice("--scale " + std::to_string(ask.Scale) + " does not fit " +
+                  std::to_string(m.w) + "x" + std::to_string(m.h) + "; showing at " +
+                  std::to_string(fits));
+        ask.Scale = fits;
+      }
+      w = Desc.Width * ask.Scale;
+      h = Desc.Height * ask.Scale;
     }
-    window = SDL_CreateWindow(Desc.Caption.c_str(), screen.x + CentredOrigin(screen.w, w),
-                              screen.y + CentredOrigin(screen.h, h), w, h, flags);
+    window_ = SDL_CreateWindow(Desc.Caption.c_str(), CentredOn(m.x, m.w, w),
+                               CentredOn(m.y, m.h, h), w, h, flags);
   }
-  if (window == nullptr)
+  if (window_ == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
-  // The renderer may have to make the window anew; what is set on it comes after.
-  view_ = std::make_unique<TScaledView>(window, Desc.Width, Desc.Height, scale);
-  window_ = window;
-  log_.Note(view_->OnGraphicsCard() ? "magnified by the renderer" : "magnified by the processor");
+  Present(ask);
   if (display_.Mode != TDisplayMode::Foreign) {
     SetServerBackground(window_, clBlack);
     SetIcon();
   }
+  if (askFullscreen) AskFullscreen(window_);
   if (display_.Mode == TDisplayMode::Fullscreen) SDL_ShowCursor(SDL_DISABLE);
   WatchForTheWindowsEnd(window_);
+}
+
+// The renderer may have to make the window anew; what is set on it comes
+// after.
+void TLiveBackend::Present(const TPresentAsk& Ask) {
+  presenter_ = ChoosePresenter(window_, Ask);
+  if (const char* way = presenter_->Way()) log_.Note(way);
 }
 
 void TLiveBackend::SetIcon() {
@@ -190,9 +204,8 @@ void TLiveBackend::HideWindow() {
 
 void TLiveBackend::DestroyWindow() {
   if (window_ == nullptr) return;
-  surface_.Loan().Revoke();  // the surface goes with the window
   ForgetADestroyedWindow();
-  view_.reset();
+  presenter_.reset();  // the picture comes home from the window's memory first
   SDL_DestroyWindow(window_);
   EndTheWindowWatch();
   window_ = nullptr;
@@ -216,63 +229,27 @@ void TLiveBackend::WriteExitNotes() {
   notes_ = nullptr;
 }
 
+// What was shown stays shown: a paint that fails after one that did not
+// (a surface lost on the way, a renderer's device reset) is said once and
+// the show goes on, but a window that has never shown anything shows
+// nothing at all, and the show ends.
 void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
   if (window_ == nullptr || TheWindowWasDestroyed()) return;
-  if (view_ != nullptr) {
-    background_ = Background;
-    return view_->Paint(Picture, Background);
-  }
-  SDL_Surface* surface = surface_.Get(window_);
-  if (surface == nullptr) return;
-  background_ = Background;
-  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-  const bool direct = surface->format->format == kFramePixelFormat && !SDL_MUSTLOCK(surface) &&
-                      surface->pitch == surface->w * static_cast<int>(sizeof(std::uint32_t));
-  // A picture that fills the window exactly moves into the window's memory:
-  // the canvas then draws straight into the window, and from the second
-  // paint on there is nothing left to copy.
-  if (direct && Picture != nullptr && Picture->Width() == surface->w &&
-      Picture->Height() == surface->h) {
-    if (!surface_.Loan().Holds(*Picture) || Picture->Pixels() != pixels) {
-      surface_.Loan().Lend(*Picture, pixels);
-      surface_.LentAt(*surface);
-    }
-    SDL_UpdateWindowSurface(window_);
+  std::string why;
+  if (presenter_->Paint(Picture, Background, why)) {
+    presented_ = true;
+    failing_ = false;
     return;
   }
-  surface_.Loan().Revoke();
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (surface->format->format == kFramePixelFormat &&
-      surface->pitch % static_cast<int>(sizeof(std::uint32_t)) == 0) {
-    ComposeWindow(pixels, surface->w, surface->h,
-                  surface->pitch / static_cast<int>(sizeof(std::uint32_t)), Picture, Background);
-  } else {
-    staging_.resize(static_cast<std::size_t>(surface->w) * surface->h);
-    ComposeWindow(staging_.data(), surface->w, surface->h, surface->w, Picture,
-                  Background);
-    SDL_ConvertPixels(surface->w, surface->h, kFramePixelFormat, staging_.data(),
-                      surface->w * static_cast<int>(sizeof(std::uint32_t)),
-                      surface->format->format, surface->pixels, surface->pitch);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
+  if (why.empty()) why = "the display gave no reason";
+  if (!failing_ || !presented_)
+    SayNotice("cannot draw into the window: " + why);
+  failing_ = true;
+  if (!presented_) Halt(1);
 }
 
-// The window surface keeps the last picture painted, so an exposed window
-// is shown again from it. Only a change of size (which a window manager may
-// force) makes a new, empty surface: it gets the background colour until the
-// next paint.
 void TLiveBackend::Repaint(bool SizeChanged) {
-  if (window_ == nullptr) return;
-  if (view_ != nullptr) return view_->Repaint(SizeChanged);
-  if (SizeChanged) {
-    SDL_Surface* surface = surface_.Get(window_);
-    if (surface == nullptr) return;
-    SDL_FillRect(surface, nullptr,
-                 SDL_MapRGB(surface->format, (background_ >> 16) & 0xFF,
-                            (background_ >> 8) & 0xFF, background_ & 0xFF));
-  }
-  SDL_UpdateWindowSurface(window_);
+  if (presenter_ != nullptr) presenter_->Repaint(SizeChanged);
 }
 
 // What SDL's events mean to the application; an exposure is dealt with
@@ -353,11 +330,14 @@ bool TLiveBackend::PollEvent(TWindowEvent& Event, bool Fetch) {
   return true;
 }
 
+// The report is said on standard error as well, where a box may not be seen
+// (or not be shown at all).
 void TLiveBackend::ShowErrorReport(const std::string& Title,
                                    const std::string& Text) {
+  const std::string text = reportNote_ ? reportNote_(Text) : Text;
+  std::fprintf(stderr, "%s: %s\n", Title.c_str(), text.c_str());
   log_.Flush();  // the box is drawn by a child process
-  if (!ShowReportBox(window_, Title, Text))
-    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+  ShowReportBox(window_, Title, text);
 }
 
 bool OpenDisplay(std::string& Error) {
@@ -367,10 +347,6 @@ bool OpenDisplay(std::string& Error) {
   SDL_SetHint(SDL_HINT_APP_NAME, "orb");
   // An ordinary application window: the screen saver may still come on.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The window surface is the display's own shared-memory image, pixel for
-  // pixel, not a texture through OpenGL, which on a machine without a
-  // graphics card costs half a core in a software renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The program's own main, not SDL's, starts it (SDL_MAIN_HANDLED).
   SDL_SetMainReady();
   if (SDL_InitSubSystem(kSubsystems) != 0) {
@@ -379,6 +355,12 @@ bool OpenDisplay(std::string& Error) {
     Error.append(" (").append(SDL_GetError()).append(")");
     return false;
   }
+  // Where the display keeps one, the window surface is the display's own
+  // shared-memory image, pixel for pixel, not a texture through OpenGL,
+  // which on a machine without a graphics card costs half a core in a
+  // software renderer. Elsewhere (Wayland) that texture is the only
+  // surface there is, and the hint would leave the window none.
+  if (DisplayKeepsWindowPixels()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_GetNumVideoDisplays() < 1) {
     Error = std::string("the display has no screen (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(kSubsystems);
@@ -389,7 +371,7 @@ bool OpenDisplay(std::string& Error) {
 }  // namespace
 
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay& Display,
-                                          TExitNotes ExitNotes) {
+                                          TExitNotes ExitNotes, TReportNote ReportNote) {
   // Held from the first moment until SDL's handlers are in place, then let
   // in, even where the parent had blocked them: a request that came in
   // meanwhile is then taken as a quit event, in order.
@@ -405,5 +387,5 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
     return nullptr;
   }
   EndWhenTheDisplayGoes();
-  return std::make_unique<TLiveBackend>(Display, std::move(ExitNotes));
+  return std::make_unique<TLiveBackend>(Display, std::move(ExitNotes), std::move(ReportNote));
 }

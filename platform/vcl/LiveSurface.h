@@ -1,7 +1,11 @@
-// A window's own surface, and the picture that may be lent into its memory.
+// A window's own surface, and the picture that may be lent into its memory;
+// and the presenter of the form's own window through it.
 #pragma once
 #include <SDL.h>
 
+#include <vector>
+
+#include "platform/vcl/LivePresent.h"
 #include "platform/vcl/PixelLoan.h"
 
 // SDL makes a new surface after a change of the window's size, and frees
@@ -18,9 +22,8 @@ class TWindowSurface {
   TWindowSurface(const TWindowSurface&) = delete;
   TWindowSurface& operator=(const TWindowSurface&) = delete;
 
-  // The window's surface, or null; a failure is said once on standard error
-  // until a surface comes again.
-  SDL_Surface* Get(SDL_Window* Window);
+  // The window's surface, or null with SDL's reason in Error.
+  SDL_Surface* Get(SDL_Window* Window, std::string& Error);
   TPixelLoan& Loan() { return loan_; }
   // The loan now lives in Surface, at its size.
   void LentAt(const SDL_Surface& Surface) {
@@ -34,5 +37,27 @@ class TWindowSurface {
   TPixelLoan loan_;
   Uint32 windowId_ = 0;         // the window last asked for a surface
   int width_ = 0, height_ = 0;  // the window's size at the loan
-  bool failed_ = false;
+};
+
+// Staging, a picture of the surface's size in 0x00RRGGBB words, written
+// into a surface of another pixel format. False, with Error saying why, when
+// SDL cannot convert to it.
+bool ConvertIntoSurface(SDL_Surface* Surface, const std::uint32_t* Staging, std::string& Error);
+
+// The form's window unscaled in its own surface: the picture at the
+// top-left corner over the background. A picture that fills the window
+// exactly moves into the window's memory, so that the canvas draws straight
+// into the window and a paint copies nothing.
+class TSurfacePresenter final : public TPresenter {
+ public:
+  explicit TSurfacePresenter(SDL_Window* Window) : window_(Window) {}
+  bool Paint(TBitmap* Picture, TColor Background, std::string& Error) override;
+  void Repaint(bool SizeChanged) override;
+  const char* Way() const override { return nullptr; }
+
+ private:
+  SDL_Window* window_;
+  TColor background_ = clBtnFace;
+  std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
+  TWindowSurface surface_;  // after the staging: the loan is revoked first
 };

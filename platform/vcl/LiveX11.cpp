@@ -4,11 +4,14 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // An 8-bit channel scaled into the bits of a visual's colour mask.
@@ -131,6 +134,42 @@ bool ForeignWindowExists(unsigned long Id) {
   XCloseDisplay(dpy);
   return found && !gBadWindow;
 }
+
+std::vector<SDL_Rect> XScreenMonitors() {
+  std::vector<SDL_Rect> monitors;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return monitors;
+  ::Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return monitors;
+  int event = 0, error = 0, major = 0, minor = 0;
+  // Monitors came with RandR 1.5.
+  if (XRRQueryExtension(dpy, &event, &error) && XRRQueryVersion(dpy, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &count);
+    for (int i = 0; i < count; ++i) {
+      const SDL_Rect r{info[i].x, info[i].y, info[i].width, info[i].height};
+      if (info[i].primary)
+        monitors.insert(monitors.begin(), r);
+      else
+        monitors.push_back(r);
+    }
+    if (info != nullptr) XRRFreeMonitors(info);
+  }
+  XCloseDisplay(dpy);
+  return monitors;
+}
+
+void AskFullscreen(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* dpy = info.info.x11.display;
+  const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(dpy, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+}
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}
@@ -138,6 +177,8 @@ void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
 void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
+std::vector<SDL_Rect> XScreenMonitors() { return {}; }
+void AskFullscreen(SDL_Window*) {}
 #endif
 #if !defined(SDL_VIDEO_DRIVER_X11) && !defined(_WIN32)
 bool ForeignWindowExists(unsigned long) { return true; }

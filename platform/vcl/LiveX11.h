@@ -2,6 +2,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/vcl/Graphics.h"
 
 // Has the X server fill the window with Color itself wherever the window has
@@ -28,3 +30,13 @@ bool TheWindowWasDestroyed();
 // Asks the server about the window, for when nothing is painted in it.
 void LookForTheWindowsEnd();
 void EndTheWindowWatch();
+
+// The monitors RandR divides the X screen into, the primary first and the
+// others in the server's order; empty where the show is not on X11 or the
+// server keeps no such list.
+std::vector<SDL_Rect> XScreenMonitors();
+
+// Tells the window manager that the window, not yet mapped, is to be full
+// screen: it then covers the monitor the window stands on. Without a window
+// manager the window stays as it was made.
+void AskFullscreen(SDL_Window* Window);

@@ -75,8 +75,8 @@ TEST(Capture, PictureAndSoundLengthsFollowTheTicksWhateverTheModule) {
     // A sound asked for with no music to make it is written, said to be
     // silence, and fails the run.
     EXPECT_EQ(r.exitCode, c.loud ? 0 : 1) << r.err;
-    EXPECT_EQ(r.err.find("s of silence (no music could be played)") != std::string::npos, !c.loud)
-        << r.err;
+    EXPECT_EQ(r.err.find(" s of silence in ") != std::string::npos, !c.loud) << r.err;
+    EXPECT_EQ(r.err.find("; no music could be played") != std::string::npos, !c.loud) << r.err;
     EXPECT_EQ(r.stdoutBytes, c.frames * kFrameBytes);
     const std::string said = std::string("orb-capture: cannot play \"orbtune.xm\": ") +
                              (c.report != nullptr ? c.report : "");
@@ -171,6 +171,47 @@ TEST(Capture, TheWholeShowsFramesAreTheKnownOnes) {
                   << " of the " << kKnownTicks - tick << " frames after it differ"
                   << " (WholeShow.EveryFrameIsTheKnownOne says what differs in it)";
     break;
+  }
+}
+
+// A clip: the raw frames of its ticks as the whole show has them, and the
+// sound of those ticks. Seconds round to the nearest tick, and a time ends
+// before its own tick; --to past the end ends there.
+TEST(Capture, AClipRecordsItsTicksAsTheWholeShowHasThem) {
+  const std::string data = DataDir();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int first, last;  // ticks
+  } cases[] = {
+      {"ticks", {"--from", "3", "--to", "40"}, 3, 40},
+      {"from the start", {"--from", "0", "--to", "5"}, 0, 5},
+      {"seconds", {"--from", "0.015s", "--to", "0.044s"}, 2, 3},
+      {"to past the end of --ticks", {"--ticks", "12", "--from", "10", "--to", "99"}, 10, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = FreshDir("clip");
+    std::vector<std::string> args = {"--dir", data, "--raw", "-", "--wav", dir + "/clip.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = Capture(args, {}, true);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // No raw frame for tick 0, the window before the first.
+    const int rawFirst = std::max(c.first, 1);
+    ASSERT_EQ(r.frameDigests.size(), static_cast<std::size_t>(c.last - rawFirst + 1));
+    for (int tick = rawFirst; tick <= c.last; ++tick)
+      EXPECT_EQ(r.frameDigests[tick - rawFirst], kKnownFrames[tick - 1].Picture) << "tick " << tick;
+    const std::int64_t wavBytes = kWavHeader + (c.last - c.first + 1) * kSoundBytesPerTick;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(dir + "/clip.wav").size()), wavBytes);
+    // The summary: each output's size and bit rate.
+    const double seconds = (c.last - c.first + 1) / 100.0;
+    char said[160];
+    std::snprintf(said, sizeof said,
+                  ": %d raw frames in %.2f MB at 737.3 Mbit/s, %.2f s of sound in %.1f kB at "
+                  "%.0f kbit/s",
+                  c.last - rawFirst + 1, (c.last - rawFirst + 1) * kFrameBytes / 1e6, seconds,
+                  wavBytes / 1e3, wavBytes * 8 / seconds / 1e3);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err << "\nnot: " << said;
   }
 }
 

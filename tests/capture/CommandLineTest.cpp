@@ -114,6 +114,19 @@ TEST(Programs, ABadCommandLineIsOneLineAndAPointerToTheHelp) {
       {kCapture, {"--raw", "-", "--scale", "2"}, "--scale shapes the --video output"},
       {kCapture, {"--wav", "-", "--lossless"}, "--lossless shapes the --video output"},
       {kCapture, {"--video", "v.avi"}, "must end in .mp4 or .mkv"},
+      {kCapture, {"--raw", "-", "--from", "1024"},
+       "--from 1024 is past the end of the recording, tick 1023"},
+      {kCapture, {"--wav", "-", "--from", "14.23s"},
+       "--from 14.23s (tick 1423) is past the end of the recording, tick 1422"},
+      {kCapture, {"--wav", "-", "--linger", "1", "--from", "1123"}, "recording, tick 1122"},
+      {kCapture, {"--wav", "-", "--ticks", "100", "--from", "101", "--to", "200"},
+       "--from 101 is past the end of the recording, tick 100"},
+      {kCapture, {"--raw", "-", "--from", "20", "--to", "10"}, "--from 20 is after --to 10"},
+      {kCapture, {"--raw", "-", "--from=5s", "--to=5s"},
+       "--from 5s (tick 500) is after --to 5s (tick 499)"},
+      {kCapture, {"--raw", "-", "--to", "0.004s"}, "--to 0.004s ends before the first tick"},
+      {kCapture, {"--raw", "-", "--from", "1.5"}, "not \"1.5\""},
+      {kCapture, {"--raw", "-", "--to", "-1s"}, "not \"-1s\""},
   };
   for (const auto& c : cases) {
     std::string args;

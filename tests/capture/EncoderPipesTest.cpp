@@ -55,7 +55,7 @@ TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
     const std::string video = stream ? dir + "/received" : dir + "/" + c.output;
     TCaptureCall call;
     call.Args = {"--dir", data, "--ticks", std::to_string(kTicks), "--raw", dir + "/show.rgb",
-                 "--wav", dir + "/show.wav", "--video", stream ? "-" : video};
+                 "--wav", dir + "/show.wav", "--fps", "100", "--video", stream ? "-" : video};
     call.Path = ORB_STAND_IN_DIR;
     std::FILE* received = stream ? std::fopen(video.c_str(), "wb") : nullptr;
     if (stream) call.Stdout = fileno(received);
@@ -63,7 +63,13 @@ TEST(EncoderPipes, CarryEveryFrameAndAllTheSoundWhicheverIsReadFirst) {
     if (received != nullptr) std::fclose(received);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
-    const TEncoded e = ReadEncoded(ReadAll(video));
+    const std::vector<std::uint8_t> encoded = ReadAll(video);
+    const TEncoded e = ReadEncoded(encoded);
+    // The summary: the size of what the encoder wrote, and its bit rate.
+    char said[96];
+    std::snprintf(said, sizeof said, "31 video frames with 0.31 s of sound in %.2f MB at %.1f Mbit/s",
+                  encoded.size() / 1e6, encoded.size() * 8 / 0.31 / 1e6);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err << "\nnot: " << said;
     const std::vector<std::uint8_t> raw = ReadAll(dir + "/show.rgb");
     const std::vector<std::uint8_t> wav = ReadAll(dir + "/show.wav");
     ASSERT_EQ(e.Video, static_cast<std::size_t>(kTicks + 1) * kFrameBytes) << e.Arguments;

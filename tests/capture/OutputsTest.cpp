@@ -510,7 +510,8 @@ TEST(Outputs, TheEncoderWritesTheFileItIsHandedAndNonePutInItsPlace) {
                            dir + "/moved\" && /bin/ln -s victim \"$f\"\ndone\nexec \"" +
                            ORB_STAND_IN_DIR + "/ffmpeg\" \"$@\"\n");
   fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
-  const ToolRun r = Capture({"--dir", data, "--ticks", "3", "--video", dir + "/out.mkv"}, bin);
+  const ToolRun r =
+      Capture({"--dir", data, "--ticks", "3", "--fps", "100", "--video", dir + "/out.mkv"}, bin);
   EXPECT_TRUE(Slurp(dir + "/victim") == "precious") << "written through the planted link";
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("was replaced by another program"), std::string::npos) << r.err;

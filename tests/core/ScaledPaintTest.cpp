@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/core/ShowFixture.h"
+#include "platform/vcl/WindowFit.h"
 #include "platform/vcl/WindowPaint.h"
 #include "platform/win32/Win32.h"
 #include "show/StageScript.h"
@@ -228,5 +229,71 @@ TEST(ScaledPaint, EveryFrameOfTheShowIsTheUnscaledFrameInBlocks) {
     EXPECT_EQ(paints, unscaled.size());
     EXPECT_EQ(firstBad, -1) << "the first paint that is not the frame in blocks";
   }
+}
+// Filling a screen: the largest area of exactly 4:3, centred; every pixel of
+// it the picture's pixel under its centre, which at a whole scale is the
+// block rule, the surround outside it.
+TEST(FitPaint, TheAreaIsTheLargestOfTheFormsShapeCentred) {
+  const struct {
+    int Width, Height;
+    TFitArea Want;
+  } cases[] = {
+      {1366, 768, {171, 0, 1024, 768}},   // 1.33 of 1366x768 where 2x does not fit
+      {1920, 1080, {240, 0, 1440, 1080}},
+      {1280, 1024, {0, 32, 1280, 960}},   // width decides
+      {1281, 961, {0, 0, 1280, 960}},     // a whole scale, half pixels dropped
+      {643, 482, {1, 1, 640, 480}},       // a unit of 4x3 more does not fit
+      {3, 3, {1, 1, 0, 0}},               // not one unit: nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    const TFitArea a = FitForm(c.Width, c.Height, kFormW, kFormH);
+    EXPECT_EQ(a.Left, c.Want.Left);
+    EXPECT_EQ(a.Top, c.Want.Top);
+    EXPECT_EQ(a.Width, c.Want.Width);
+    EXPECT_EQ(a.Height, c.Want.Height);
+  }
+}
+
+TEST(FitPaint, EveryPixelIsThePicturesNearestToItsCentre) {
+  constexpr int kW = 8, kH = 6;  // a small form of 4:3
+  constexpr TColor kBackground = 0x00F0F0F0;
+  TBitmap same(kW, kH), small(5, 2);
+  Fill(same, 4);
+  Fill(small, 5);
+  const struct {
+    const char* Name;
+    int W, H;
+    TFitArea At;
+  } views[] = {
+      {"a third more, on black at the sides", 15, 9, {1, -1, 13, 11}},  // cut top and bottom
+      {"exactly twice", 16, 12, {0, 0, 16, 12}},
+      {"shrunk", 7, 5, {1, 1, 4, 3}},
+      {"off the left", 20, 9, {-5, 0, 12, 9}},
+  };
+  const TBitmap* const pictures[] = {nullptr, &same, &small};
+  for (const auto& v : views)
+    for (const TBitmap* picture : pictures) {
+      SCOPED_TRACE(std::string(v.Name) + ", picture " +
+                   (picture ? std::to_string(picture->Width()) : std::string("none")));
+      std::vector<std::uint32_t> got(static_cast<std::size_t>(v.W + 3) * v.H, 0xDEAD);
+      ComposeFitted(got.data(), v.W, v.H, v.W + 3, picture, kBackground, kW, kH, v.At, kSurround);
+      for (int y = 0; y < v.H; ++y) {
+        for (int x = 0; x < v.W; ++x) {
+          const int dx = x - v.At.Left, dy = y - v.At.Top;
+          std::uint32_t want = kSurround;
+          if (dx >= 0 && dy >= 0 && dx < v.At.Width && dy < v.At.Height) {
+            // The centre of the pixel, in the picture's pixels.
+            const double cx = (dx + 0.5) * kW / v.At.Width, cy = (dy + 0.5) * kH / v.At.Height;
+            const int px = static_cast<int>(cx), py = static_cast<int>(cy);
+            want = picture != nullptr && px < picture->Width() && py < picture->Height()
+                       ? picture->Pixels()[py * picture->Width() + px]
+                       : kBackground;
+          }
+          ASSERT_EQ(got[y * (v.W + 3) + x], want) << "at " << x << "," << y;
+        }
+        ASSERT_EQ(got[y * (v.W + 3) + v.W], 0xDEADu) << "wrote past the row";
+      }
+    }
 }
 }  // namespace

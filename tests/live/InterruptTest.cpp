@@ -280,7 +280,15 @@ class TRun {
       return;
     }
     EXPECT_EQ(code, 0) << said;
-    EXPECT_EQ(said, "") << "the show said something";
+    // The report of the closing picture is said on standard error as it
+    // comes up; nothing else is.
+    if (case_.Moment == TMoment::ErrorBox) {
+      EXPECT_EQ(said.rfind(std::string("orb: Cannot open file \"") + kEndPictureFile + "\": ", 0), 0u)
+          << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    } else {
+      EXPECT_EQ(said, "") << "the show said something";
+    }
     const TExitLog log = ReadExitLog(LogPath());
     EXPECT_TRUE(log.Closed) << "the window layer did not shut down";
     EXPECT_EQ(log.Notes, kShowMusicCalls) << "the music did not stop in order";

@@ -60,43 +60,6 @@ void WriteEndPicture(const std::string& Path) {
   SDL_FreeSurface(s);
 }
 
-// Runs the capture tool on Dir and hands over each frame it writes.
-bool ForEachCapturedFrame(const std::string& Dir,
-                          const std::function<void(const TFrame&)>& Visit) {
-  std::vector<std::string> args = OwnProgram({ORB_CAPTURE_EXE, "--dir", Dir, "--raw", "-"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  TFrame frame(kFrameBytes);
-  std::size_t have = 0;
-  for (;;) {
-    const ssize_t n = read(fds[0], frame.data() + have, frame.size() - have);
-    if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-    if (have == frame.size()) {
-      Visit(frame);
-      have = 0;
-    }
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return have == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // One show on its own X server, run from a directory holding only a closing
 // picture: no music module, so nothing is heard.
 class TLiveShow : public ::testing::Test {
@@ -208,7 +171,7 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
     if (it != seen.end() && it->second == f) matched.emplace(it->first, number);
   };
   match(background, 0);
-  ASSERT_TRUE(ForEachCapturedFrame(dir_, [&](const TFrame& f) {
+  ASSERT_TRUE(ForEachCapturedFrame(ORB_CAPTURE_EXE, dir_, [&](const TFrame& f) {
     match(f, ++frames);
     closing = f;
   }));
@@ -290,6 +253,15 @@ TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
       << "a tick ran while the box was up";
   EXPECT_GT(next.Due, after.Start) << "missed ticks were made up";
   EXPECT_EQ(log.Polls, 0) << "the drain ran";
+  // Said on standard error as well, after the music's line (there is no
+  // module here), with every folder the data was looked for in, since none
+  // held it.
+  const std::string here = std::filesystem::canonical(dir_).string();
+  EXPECT_EQ(ReadFile(ErrPath()),
+            std::string("orb: cannot play \"orbtune.xm\": no such file or directory\n") +
+                "orb: Cannot open file \"" + kEndPictureFile +
+                "\": no such file or directory (looked in \"" + here + "\", \"" + here +
+                "/share/games/orb\", \"" + here + "/bin/data\")\n");
 }
 
 enum class TEndRequest { Term, Interrupt, CloseRequest, AltF4 };
@@ -442,6 +414,34 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
   }
 }
 
+// A display it cannot draw on at all (8 bits a pixel, which SDL makes no
+// window surface for): one line saying why, exit 1 before the first tick,
+// in every mode, where a whole show of nothing once ended with 0.
+TEST(LiveCannotDraw, SaysWhyInOneLineAndFailsAtOnce) {
+  if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(1024, 768, error, 8)) << error;
+  for (const char* mode : {"", "--scale=1", "--fullscreen"}) {
+    SCOPED_TRACE(*mode ? mode : "the form's window");
+    std::vector<std::string> argv{ORB_EXE};
+    if (*mode) argv.push_back(mode);
+    std::filesystem::remove(dir + "/ticks.log");
+    TChild show;
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir,
+                           {"DISPLAY=" + x.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                            "SDL_AUDIODRIVER=dummy", "ORB_TICK_LOG=" + dir + "/ticks.log"},
+                           dir + "/stderr.txt"));
+    EXPECT_EQ(show.Wait(kStartSeconds), 1);
+    EXPECT_EQ(ReadFile(dir + "/stderr.txt"),
+              "orb: cannot draw into the window: Unknown window pixel format\n");
+    EXPECT_EQ(ReadTickLog(dir + "/ticks.log").Ticks.size(), 0u);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Started with standard error closed, the show opens its display on
 // another descriptor, so that what it says (here that there is no sound)
 // cannot go into the display's connection; it runs and ends in order.
@@ -451,7 +451,9 @@ TEST_F(TLiveShow, RunsAndEndsInOrderWithStandardErrorClosed) {
   ASSERT_TRUE(x.Start(1024, 768, error)) << error;
   exe_ = CopyProgram(ORB_EXE, dir_);
   ASSERT_FALSE(exe_.empty());
-  ASSERT_TRUE(show_.Spawn({"/bin/sh", "-c", "exec \"$0\" 2>&-", exe_}, dir_,
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$@\" 2>&-", "sh"};
+  for (const std::string& a : OwnProgram({exe_})) argv.push_back(a);
+  ASSERT_TRUE(show_.Spawn(argv, dir_,
                           {"DISPLAY=" + x.Name(), "SDL_AUDIODRIVER=nonsense", "WAYLAND_DISPLAY",
                            "SDL_VIDEODRIVER", "ORB_DATA_DIR", "ORB_TICK_LOG"},
                           ErrPath()));

@@ -4,7 +4,9 @@
 // processor's path and through Mesa's GL renderer, and which keys end it.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's None is a macro.
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <unistd.h>
@@ -63,6 +65,7 @@ struct TModeCase {
   int Scale, AreaLeft, AreaTop;  // the picture in it
   const char* Path;              // the tick log's note
   KeySym EndKey;                 // 0: the show runs to its end
+  int AreaWidth = 0;             // the picture's, where not 640 * Scale (--fit)
 };
 
 void PrintTo(const TModeCase& c, std::ostream* os) { *os << c.Name; }
@@ -71,12 +74,7 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
  protected:
   void SetUp() override {
     if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    dir_ = MakeTempDir();
-    ASSERT_FALSE(dir_.empty());
-    std::filesystem::copy_file(ORB_TUNE_FILE, dir_ + "/orbtune.xm");
-    std::filesystem::copy_file(ORB_END_FILE, dir_ + "/" + kEndPictureFile);
-    exe_ = CopyProgram(ORB_EXE, dir_);
-    ASSERT_FALSE(exe_.empty());
+    ASSERT_TRUE(MakeShowDir(ORB_EXE, ORB_TUNE_FILE, ORB_END_FILE, dir_, exe_));
   }
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -146,7 +144,9 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   ASSERT_GE(shots.size(), 4u);
   bool closingSeen = false;
   for (std::size_t k = 0; k < shots.size(); ++k) {
-    const TFrame frame = UnblockPicture(shots[k], c.Width, c.Height, c.Scale, c.AreaLeft, c.AreaTop);
+    const int areaW = c.AreaWidth != 0 ? c.AreaWidth : kWidth * c.Scale;
+    const TFrame frame = PictureInArea(shots[k], c.Width, c.Height, c.AreaLeft, c.AreaTop, areaW,
+                                       areaW * kHeight / kWidth);
     ASSERT_FALSE(frame.empty()) << "picture " << k << " is not made of exact blocks";
     const std::size_t d = Digest(frame.data(), frame.size());
     // Before its first paint the window shows the black it was made with.
@@ -173,7 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         TModeCase{"scale2_gl", {"--scale", "2"}, "opengl", 1920, 1080, 320, 60, 1280, 960, 2,
                   0, 0, "magnified by the renderer", XK_Escape},
         TModeCase{"fullscreen_gl", {"--fullscreen"}, "opengl", 1400, 1100, 0, 0, 1400, 1100, 2,
-                  60, 70, "magnified by the renderer", XK_q}),
+                  60, 70, "magnified by the renderer", XK_q},
+        // Filled as far as 4:3 allows where 2x does not fit. (A renderer
+        // takes either pixel where a centre falls on the edge between two.)
+        TModeCase{"fit_processor", {"--fullscreen", "--fit"}, nullptr, 1366, 768, 0, 0, 1366,
+                  768, 0, 171, 0, "magnified by the processor", XK_Escape, 1024}),
     [](const ::testing::TestParamInfo<TModeCase>& i) { return std::string(i.param.Name); });
 
 class TForeignWindow : public TScaledShow {};
@@ -248,7 +252,7 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     SCOPED_TRACE(c.Name);
     TXServer x;
     std::string error;
-    ASSERT_TRUE(x.Start(1024, 768, error)) << error;
+    ASSERT_TRUE(x.Start(1280, 1024, error)) << error;  // where scale 2 fits
     Display* dpy = x.Connection();
     std::vector<std::string> argv{exe_};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
@@ -296,5 +300,83 @@ TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
   EXPECT_TRUE(show.Running());
   show.Signal(SIGTERM);
   EXPECT_EQ(show.Wait(kStartSeconds), 0);
+}
+// Two monitors side by side on one X screen, as RandR describes them and
+// SDL does not: the show's window goes on the primary (the right one here)
+// or on the one --display names, its full screen covers that one alone, a
+// scale too large for it comes down to the largest that fits, and a monitor
+// that is not there is said in one line and the primary taken.
+TEST_F(TScaledShow, GoesOnThePrimaryOfTwoMonitorsOrTheOneNamed) {
+  constexpr int kMonitorW = 1280, kMonitorH = 1024;
+  TXServer x;
+  std::string error;
+  ASSERT_TRUE(x.Start(2 * kMonitorW, kMonitorH, error)) << error;
+  Display* dpy = x.Connection();
+  const Window root = DefaultRootWindow(dpy);
+  XRRScreenResources* screen = XRRGetScreenResources(dpy, root);
+  ASSERT_TRUE(screen != nullptr && screen->noutput > 0) << "Xvfb has no RandR output";
+  // The left one is the screen's output; the right one has none.
+  for (int i = 0; i < 2; ++i) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(dpy, i == 0 ? 1 : 0);
+    m->name = XInternAtom(dpy, i == 0 ? "left" : "right", False);
+    m->primary = i == 1;
+    m->x = i * kMonitorW;
+    m->width = kMonitorW;
+    m->height = kMonitorH;
+    m->mwidth = 340;
+    m->mheight = 270;
+    if (i == 0) m->outputs[0] = screen->outputs[0];
+    XRRSetMonitor(dpy, root, m);
+    XRRFreeMonitors(m);
+  }
+  XRRFreeScreenResources(screen);
+  XSync(dpy, False);
+
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Left, Top, Width, Height;
+    std::string Said;
+  } cases[] = {
+      {"the form's window", {}, 1280 + 320, 272, kWidth, kHeight, ""},
+      {"--display 1", {"--display", "1"}, 320, 272, kWidth, kHeight, ""},
+      {"--scale 3", {"--scale", "3"}, 1280, 32, 1280, 960,
+       "orb: --scale 3 does not fit 1280x1024; showing at 2\n"},
+      {"--fullscreen", {"--fullscreen"}, 1280, 0, kMonitorW, kMonitorH, ""},
+      {"--display 2", {"--display=2"}, 1280 + 320, 272, kWidth, kHeight,
+       "orb: there is no display 2 (the displays are 0 to 1); showing on 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> argv{exe_};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    std::filesystem::remove(dir_ + "/ticks.log");
+    TChild show;
+    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, nullptr), dir_ + "/stderr.txt"));
+    const std::optional<Window> w = FindMappedWindow(dpy, "Form1", kStartSeconds);
+    ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
+    const TWindowFacts f = ReadWindowFacts(dpy, *w);
+    EXPECT_EQ(f.Left, c.Left);
+    EXPECT_EQ(f.Top, c.Top);
+    EXPECT_EQ(f.Width, c.Width);
+    EXPECT_EQ(f.Height, c.Height);
+    if (c.Args == std::vector<std::string>{"--fullscreen"}) {
+      // Where a window manager runs, it is asked to make the window full
+      // screen on the monitor it stands on.
+      Atom type;
+      int format;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(dpy, *w, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 8, False, XA_ATOM,
+                         &type, &format, &items, &after, &data);
+      const Atom full = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      EXPECT_TRUE(data != nullptr && std::find(atoms, atoms + items, full) != atoms + items);
+      if (data != nullptr) XFree(data);
+    }
+    show.Signal(SIGTERM);
+    EXPECT_EQ(show.Wait(kStartSeconds), 0);
+    EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), c.Said);
+  }
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/vcl/LiveSurface.h"
@@ -20,7 +21,8 @@ TEST(WindowSurface, APictureComesHomeBeforeSDLRenewsTheSurfaceAtTheSameSize) {
   ASSERT_NE(window, nullptr) << SDL_GetError();
   {
     TWindowSurface surface;
-    SDL_Surface* s = surface.Get(window);
+    std::string error;
+    SDL_Surface* s = surface.Get(window, error);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->pitch, screen.w * 4);
     TBitmap picture(screen.w, screen.h);
@@ -37,7 +39,7 @@ TEST(WindowSurface, APictureComesHomeBeforeSDLRenewsTheSurfaceAtTheSameSize) {
     ASSERT_EQ(w, screen.w);
     ASSERT_EQ(h, screen.h);
     EXPECT_FALSE(surface.Loan().Lent()) << "the picture stays in the surface SDL frees next";
-    ASSERT_NE(surface.Get(window), nullptr);  // the old surface goes here
+    ASSERT_NE(surface.Get(window, error), nullptr);  // the old surface goes here
     EXPECT_EQ(std::vector<std::uint32_t>(picture.Pixels(), picture.Pixels() + count), drawn);
   }
   SDL_DestroyWindow(window);

@@ -19,6 +19,10 @@
 #include <sstream>
 #include <thread>
 
+#include "shell/Unit1.h"
+#include "show/StageScript.h"
+#include "tests/OwnPrograms.h"
+
 extern char** environ;
 
 namespace {
@@ -26,14 +30,15 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int kXvfbStartSeconds = 20;
 
-bool FindOnPath(const char* Program) {
+// The program's file as the shell would find it; empty when it is not there.
+std::string FindOnPath(const char* Program) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
+  if (path == nullptr) return {};
   std::stringstream dirs(path);
   std::string dir;
   while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + Program).c_str(), X_OK) == 0) return true;
-  return false;
+    if (!dir.empty() && access((dir + "/" + Program).c_str(), X_OK) == 0) return dir + "/" + Program;
+  return {};
 }
 
 double SecondsSince(TClock::time_point t) {
@@ -47,16 +52,17 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-bool TXServer::Installed() { return FindOnPath("Xvfb"); }
+bool TXServer::Installed() { return !FindOnPath("Xvfb").empty(); }
 
-bool TXServer::Start(int Width, int Height, std::string& Error) {
+bool TXServer::Start(int Width, int Height, std::string& Error, int Depth) {
   XSetErrorHandler(IgnoreXErrors);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     Error = "pipe: " + std::string(std::strerror(errno));
     return false;
   }
-  const std::string screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+  const std::string screen =
+      std::to_string(Width) + "x" + std::to_string(Height) + "x" + std::to_string(Depth);
   std::vector<std::string> args = {"Xvfb",  "-displayfd", "3",   "-screen",  "0",
                                    screen,  "-nolisten",  "tcp", "-noreset"};
   args.insert(args.end(), ExtraArguments.begin(), ExtraArguments.end());
@@ -208,12 +214,112 @@ std::optional<int> TChild::Wait(double Seconds) {
   return WEXITSTATUS(status_);
 }
 
+bool TWeston::Installed() { return !FindOnPath("weston").empty(); }
+
+bool TWeston::Start(const TXServer& X, int Width, int Height, int Outputs,
+                    const std::string& Dir, std::string& Error) {
+  runtime_ = Dir + "/runtime";
+  socket_ = "wayland-orb";
+  std::filesystem::create_directory(runtime_);
+  std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "0xff%06x", kDesktop);
+  const std::string config = Dir + "/weston.ini";
+  std::ofstream(config) << "[core]\nidle-time=0\n"
+                        << "[shell]\nbackground-color=" << colour
+                        << "\npanel-position=none\nlocking=false\nanimation=none\n"
+                           "close-animation=none\nstartup-animation=none\nfocus-animation=none\n";
+  weston_ = std::make_unique<TChild>();
+  if (!weston_->Spawn({FindOnPath("weston"), "--backend=x11-backend.so", "--use-pixman",
+                       "--width=" + std::to_string(Width), "--height=" + std::to_string(Height),
+                       "--output-count=" + std::to_string(Outputs), "--socket=" + socket_,
+                       "--config=" + config, "--idle-time=0"},
+                      Dir, {"DISPLAY=" + X.Name(), "XDG_RUNTIME_DIR=" + runtime_, "WAYLAND_DISPLAY"},
+                      Dir + "/weston.log")) {
+    Error = "cannot start weston";
+    return false;
+  }
+  // Its outputs come up as windows on the X server, then its socket.
+  Display* dpy = X.Connection();
+  for (int n = 0; n < Outputs; ++n) {
+    const std::optional<Window> w = FindMappedWindow(
+        dpy, "Weston Compositor - screen" + std::to_string(n), kXvfbStartSeconds);
+    if (!w) {
+      Error = "weston showed no output " + std::to_string(n) + ":\n" + ReadFile(Dir + "/weston.log");
+      return false;
+    }
+    outputs_.push_back(*w);
+    XMoveWindow(dpy, *w, n * Width, 0);
+  }
+  const auto start = TClock::now();
+  while (access((runtime_ + "/" + socket_).c_str(), F_OK) != 0) {
+    if (SecondsSince(start) > kXvfbStartSeconds || !weston_->Running()) {
+      Error = "weston takes no clients:\n" + ReadFile(Dir + "/weston.log");
+      return false;
+    }
+    Pause();
+  }
+  // Once the desktop is drawn on every output, weston's pointer is moved
+  // from wherever it stood to the bottom-left corner of the first output,
+  // until nothing but the desktop is seen away from there.
+  const auto drawn = [&](int N, bool PointerAway) {
+    const std::vector<std::uint8_t> shot = GrabWindow(dpy, outputs_[N]);
+    if (shot.size() != std::size_t{3} * Width * Height) return false;
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        const std::uint8_t* p = &shot[(static_cast<std::size_t>(y) * Width + x) * 3];
+        const bool desktop = p[0] == (kDesktop >> 16 & 0xFF) && p[1] == (kDesktop >> 8 & 0xFF) &&
+                             p[2] == (kDesktop & 0xFF);
+        if (!desktop && !(PointerAway && NearPointer(x, y, Height))) return false;
+      }
+    return true;
+  };
+  // Weston takes the pointer's motion within an output relative to where
+  // it was, but its entry into an output where it comes in: so it comes in
+  // from the X screen's margin beyond the outputs.
+  for (int n = 0; n < Outputs;) {
+    if (n == 0) {
+      XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, Width * Outputs + kMargin / 2, 0);
+      XSync(dpy, False);
+      Pause();
+      XWarpPointer(dpy, None, outputs_[0], 0, 0, 0, 0, 0, Height - 1);
+      XSync(dpy, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (drawn(n, true)) {
+      ++n;
+    } else if (SecondsSince(start) > kXvfbStartSeconds) {
+      Error = "weston's desktop is not plain on output " + std::to_string(n);
+      return false;
+    }
+  }
+  return true;
+}
+
+TWeston::~TWeston() {
+  if (weston_ == nullptr) return;
+  weston_->Signal(SIGTERM);
+  weston_->Wait(kXvfbStartSeconds);
+}
+
+std::vector<std::string> TWeston::ClientEnv() const {
+  return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_, "DISPLAY",
+          "SDL_VIDEODRIVER"};
+}
+
 namespace {
-// The title as WM_NAME holds it, whatever its encoding.
+// The title as WM_NAME holds it, whatever its encoding, or else as
+// _NET_WM_NAME does (weston names its outputs so alone).
 std::string WindowName(Display* Dpy, Window W) {
   XTextProperty text{};
   std::string name;
   if (XGetWMName(Dpy, W, &text) && text.value != nullptr) {
+    name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+    XFree(text.value);
+  }
+  const Atom netName = XInternAtom(Dpy, "_NET_WM_NAME", True);
+  if (name.empty() && netName != None &&
+      XGetTextProperty(Dpy, W, &text, netName) && text.value != nullptr) {
     name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
     XFree(text.value);
   }
@@ -333,27 +439,37 @@ std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W) {
   return rgb;
 }
 
-std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
-                                         int Scale, int Left, int Top) {
+std::vector<std::uint8_t> PictureInArea(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                        int Left, int Top, int AreaW, int AreaH) {
   constexpr int kWidth = 640, kHeight = 480;
-  if (Shot.size() != static_cast<std::size_t>(W) * H * 3) return {};
+  if (Shot.size() != static_cast<std::size_t>(W) * H * 3 || AreaW <= 0 || AreaH <= 0) return {};
   std::vector<std::uint8_t> frame(std::size_t{kWidth} * kHeight * 3);
+  std::vector<bool> taken(std::size_t{kWidth} * kHeight);
   auto px = [&](int x, int y) { return &Shot[(static_cast<std::size_t>(y) * W + x) * 3]; };
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const int dx = x - Left, dy = y - Top;
       const std::uint8_t* p = px(x, y);
-      if (dx < 0 || dy < 0 || dx >= kWidth * Scale || dy >= kHeight * Scale) {
+      if (dx < 0 || dy < 0 || dx >= AreaW || dy >= AreaH) {
         if (p[0] || p[1] || p[2]) return {};
         continue;
       }
-      std::uint8_t* f = &frame[(static_cast<std::size_t>(dy / Scale) * kWidth + dx / Scale) * 3];
-      if (dx % Scale == 0 && dy % Scale == 0)
+      const std::size_t at =
+          static_cast<std::size_t>((2 * dy + 1) * kHeight / (2 * AreaH)) * kWidth +
+          static_cast<std::size_t>((2 * dx + 1) * kWidth / (2 * AreaW));
+      std::uint8_t* f = &frame[at * 3];
+      if (!taken[at])
         std::copy(p, p + 3, f);
       else if (!std::equal(p, p + 3, f))
         return {};
+      taken[at] = true;
     }
   return frame;
+}
+
+std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                         int Scale, int Left, int Top) {
+  return PictureInArea(Shot, W, H, Left, Top, 640 * Scale, 480 * Scale);
 }
 
 void SendCloseRequest(Display* Dpy, Window W) {
@@ -438,6 +554,53 @@ std::string CopyProgram(const std::string& Exe, const std::string& Dir) {
   const std::filesystem::path copy = bin / std::filesystem::path(Exe).filename();
   if (ec || !std::filesystem::copy_file(Exe, copy, ec) || ec) return {};
   return copy.string();
+}
+
+bool MakeShowDir(const std::string& Exe, const std::string& Tune, const std::string& End,
+                 std::string& Dir, std::string& ExeCopy) {
+  Dir = MakeTempDir();
+  if (Dir.empty()) return false;
+  std::error_code ec;
+  std::filesystem::copy_file(Tune, Dir + "/" + kMusicFile, ec);
+  if (!ec) std::filesystem::copy_file(End, Dir + "/" + kEndPictureFile, ec);
+  ExeCopy = ec ? std::string() : CopyProgram(Exe, Dir);
+  return !ExeCopy.empty();
+}
+
+bool ForEachCapturedFrame(const std::string& Exe, const std::string& Dir,
+                          const std::function<void(const std::vector<std::uint8_t>&)>& Visit) {
+  std::vector<std::string> args = OwnProgram({Exe, "--dir", Dir, "--raw", "-"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::vector<std::uint8_t> frame(std::size_t{640} * 480 * 3);
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t n = read(fds[0], frame.data() + have, frame.size() - have);
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+    if (have == frame.size()) {
+      Visit(frame);
+      have = 0;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return have == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string ReadFile(const std::string& Path) {

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@ class TXServer {
   static bool Installed();
   // Added to the server's command line, before Start ("-extension", "MIT-SHM").
   std::vector<std::string> ExtraArguments;
-  // Starts the server and connects to it; on failure Error says why.
-  bool Start(int Width, int Height, std::string& Error);
+  // Starts the server with a screen of Depth bits a pixel and connects to
+  // it; on failure Error says why.
+  bool Start(int Width, int Height, std::string& Error, int Depth = 24);
   ~TXServer();
 
   // Ends the server at once, as a crash would; our own connection goes
@@ -35,6 +38,8 @@ class TXServer {
 };
 
 // A child process with its own working directory and environment.
+class TChild;
+
 class TChild {
  public:
   // Env holds "NAME=value" entries that replace or add to ours; a bare
@@ -61,6 +66,41 @@ class TChild {
   bool reaped_ = false;
 };
 
+// A weston compositor on an X server: its x11 backend makes windows of the
+// server its outputs, drawn by the pixman renderer, so that what weston
+// shows is read back as their pictures. No panel, no animations, no screen
+// lock, the desktop one colour (kDesktop).
+class TWeston {
+ public:
+  static constexpr std::uint32_t kDesktop = 0x204060;
+  // Weston's pointer stands in the bottom-left corner of the first output,
+  // drawn within this many pixels of it, which pictures of the output are
+  // read past.
+  static constexpr int kPointerReach = 32;
+  static bool NearPointer(int X, int Y, int Height) {
+    return X < kPointerReach && Y >= Height - kPointerReach;
+  }
+  static bool Installed();
+  // Starts weston with Outputs outputs of Width by Height, side by side on
+  // the X server from its left edge, its runtime folder and configuration
+  // in Dir; waits until it takes clients. The X screen must be kMargin wider
+  // than the outputs. On failure Error says why.
+  static constexpr int kMargin = 32;
+  bool Start(const TXServer& X, int Width, int Height, int Outputs, const std::string& Dir,
+             std::string& Error);
+  ~TWeston();
+  // What a client's environment needs to reach this compositor and
+  // nothing else: no X display.
+  std::vector<std::string> ClientEnv() const;
+  // The X window of output N (0 first).
+  Window Output(int N) const { return outputs_.at(N); }
+
+ private:
+  std::unique_ptr<TChild> weston_;
+  std::string runtime_, socket_;
+  std::vector<Window> outputs_;
+};
+
 // The top-level window with this name, mapped; waits up to Seconds.
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
                                        double Seconds);
@@ -80,9 +120,14 @@ TWindowFacts ReadWindowFacts(Display* Dpy, Window W);
 // The window's picture as rgb24, rows top-down; empty if it cannot be read.
 std::vector<std::uint8_t> GrabWindow(Display* Dpy, Window W);
 
-// A W by H picture of a magnified show taken apart: the 640x480 frame whose
-// pixels are the Scale by Scale blocks from (Left, Top) on, each block of
-// one colour and everything around them black. Empty when it is not so.
+// A W by H picture of the show taken apart: the 640x480 frame that fills
+// an area of AreaW by AreaH at (Left, Top), each pixel of the area the
+// frame's pixel under its centre, (2x + 1) * 640 / (2 * AreaW) across and
+// the same down, and everything around it black. Empty when it is not so.
+std::vector<std::uint8_t> PictureInArea(const std::vector<std::uint8_t>& Shot, int W, int H,
+                                        int Left, int Top, int AreaW, int AreaH);
+// The same for a magnified show: the frame's pixels are Scale by Scale
+// blocks from (Left, Top) on, each of one colour.
 std::vector<std::uint8_t> UnblockPicture(const std::vector<std::uint8_t>& Shot, int W, int H,
                                          int Scale, int Left, int Top);
 
@@ -106,9 +151,21 @@ struct TTickLog {
 };
 TTickLog ReadTickLog(const std::string& Path);
 
+// Runs the capture tool Exe on Dir and hands over each 640x480 rgb24 frame
+// it writes; true when it wrote whole frames and ended well.
+bool ForEachCapturedFrame(const std::string& Exe, const std::string& Dir,
+                          const std::function<void(const std::vector<std::uint8_t>&)>& Visit);
+
 std::string MakeTempDir();
 // A copy of the program Exe in Dir/bin, so that no data folder lies beside
 // it and the show reads only what its working directory holds; empty on
 // failure.
 std::string CopyProgram(const std::string& Exe, const std::string& Dir);
 std::string ReadFile(const std::string& Path);
+
+// A fresh temporary folder, Dir, holding copies of the music module Tune and
+// the closing picture End under the names the show opens, and of the
+// program Exe in its bin/ (CopyProgram), whose path goes to ExeCopy. False
+// when any of it cannot be made.
+bool MakeShowDir(const std::string& Exe, const std::string& Tune, const std::string& End,
+                 std::string& Dir, std::string& ExeCopy);

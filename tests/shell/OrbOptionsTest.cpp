@@ -74,6 +74,14 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--window-id", "0x100000000"}, "not \"0x100000000\""},
       {{"--scale", "2", "--fullscreen"}, "--fullscreen cannot be combined"},
       {{"--fullscreen", "--window-id=5"}, "--window-id cannot be combined"},
+      {{"--display"}, "--display needs a value"},
+      {{"--display", "-1"}, "from 0 to 63, not \"-1\""},
+      {{"--display=64"}, "not \"64\""},
+      {{"--display", "one"}, "not \"one\""},
+      {{"--display", "1", "--window-id", "5"}, "--display cannot be combined with --window-id"},
+      {{"--fit=yes"}, "--fit takes no value"},
+      {{"--scale", "2", "--fit"}, "--fit cannot be combined"},
+      {{"--fit", "--window-id", "5"}, "--fit cannot be combined"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -82,6 +90,37 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
     std::string error;
     EXPECT_FALSE(Parse(c.Args, error).has_value());
     EXPECT_NE(error.find(c.Said), std::string::npos) << error;
+  }
+}
+
+// The monitor goes with every mode that makes a window of its own; --fit
+// fills a screen, with --fullscreen or alone.
+TEST(OrbOptions, TheMonitorAndTheFitGoWithTheModes) {
+  const struct {
+    std::vector<std::string> Args;
+    TDisplayMode Mode;
+    int Monitor;
+    bool Fit;
+  } cases[] = {
+      {{}, TDisplayMode::Window, -1, false},
+      {{"--display", "1"}, TDisplayMode::Window, 1, false},
+      {{"--display=0", "--scale", "2"}, TDisplayMode::Scaled, 0, false},
+      {{"--fullscreen", "--display", "2"}, TDisplayMode::Fullscreen, 2, false},
+      {{"--fullscreen", "--fit"}, TDisplayMode::Fullscreen, -1, true},
+      {{"--fit", "--fullscreen"}, TDisplayMode::Fullscreen, -1, true},
+      {{"--fit"}, TDisplayMode::Fullscreen, -1, true},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.Args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    std::string error;
+    const std::optional<TOrbOptions> o = Parse(c.Args, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->Display.Mode, c.Mode);
+    EXPECT_EQ(o->Display.Monitor, c.Monitor);
+    EXPECT_EQ(o->Display.Fit, c.Fit);
+    EXPECT_EQ(o->ModeGiven, c.Mode != TDisplayMode::Window);
   }
 }
 
@@ -118,12 +157,12 @@ TEST(OrbOptions, TheHelpSpeaksOfWhatTheSystemHas) {
   } cases[] = {
       {TSystem::Posix,
        {"--window-id XID", "X window", "XSCREENSAVER_WINDOW", "$ORB_DATA_DIR", "SIGHUP",
-        "data/ beside"},
-       {"HWND", "%ORB_DATA_DIR%"}},
+        "data/ beside", "--fit", "--display N", "primary monitor"},
+       {"HWND", "%ORB_DATA_DIR%", "main display"}},
       {TSystem::Windows,
        {"--window-id HWND", "handle", "%ORB_DATA_DIR%", "the program's own folder",
-        "data\\ beside"},
-       {"X window", "XSCREENSAVER", "$ORB_DATA_DIR", "../share", "SIG"}},
+        "data\\ beside", "--fit", "--display N", "main display"},
+       {"X window", "XSCREENSAVER", "$ORB_DATA_DIR", "../share", "SIG", "primary monitor"}},
   };
   for (const auto& c : cases) {
     const std::string help = OrbHelp(c.System);

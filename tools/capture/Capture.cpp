@@ -163,11 +163,16 @@ struct TCapture {
   }
   // The tick up to which the recording runs once the show has ended: a tick
   // that did not return is the last stage's, whose closing picture then
-  // stays for the linger with the music going on under it.
+  // stays for the linger with the music going on under it. --to cuts it
+  // short.
   std::int64_t EndTick() const {
     const bool closing = Backend.Ticks() > LastTickEnded;
-    return Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+    const std::int64_t end = Backend.Ticks() + (closing ? Options.LingerTicks : 1);
+    return Options.To >= 0 ? std::min(end, Options.To + 1) : end;
   }
+  // Raw frames: the ticks that draw from the first recorded; tick 0 is the
+  // window before the show's first picture.
+  bool RawTakes(std::int64_t Tick) const { return Tick > 0 && Tick >= Options.From; }
 };
 
 // 0, or the exit code of a failure.
@@ -181,7 +186,7 @@ int OpenOutputs(TCapture& C) {
   if (C.Outputs.Raw.Wanted()) C.Raw.Start(kFrameWidth, kFrameHeight, RawWorkers());
   if (C.Outputs.Video.Wanted() &&
       !C.Video.Start(C.Outputs.Video.File, C.Outputs.Container, C.Options.Video, kFrameWidth,
-                     kFrameHeight, error))
+                     kFrameHeight, C.Options.From, error))
     return Say(error), 1;
   return 0;
 }
@@ -216,7 +221,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
       if (C.Stopped()) return C.Fail("");
       if (w != kFrameWidth || h != kFrameHeight) return;
       if (C.Timed() && !C.Timeline.FramesTo(tick)) return;
-      if (tick > 0 && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
+      if (C.RawTakes(tick) && !C.Raw.WriteIndexed(picture.Indices, picture.Colors))
         C.Fail(C.Outputs.Raw.File.WriteError(errno));
     };
   }
@@ -224,8 +229,7 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
     if (C.Stopped()) return C.Fail("");
     if (w != kFrameWidth || h != kFrameHeight) return;
     if (C.Timed() && !C.Timeline.Paint(pixels, tick)) return;
-    // The paint when the window is first shown comes before any frame.
-    if (tick > 0 && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
+    if (C.RawTakes(tick) && C.Outputs.Raw.Wanted() && !C.Raw.Write(pixels, w, h))
       C.Fail(C.Outputs.Raw.File.WriteError(errno));
   };
   C.Backend.OnTickEnd = [&C, &Progress](std::int64_t tick) {
@@ -251,9 +255,12 @@ void ConnectSinks(TCapture& C, TProgress& Progress) {
     });
 }
 
-// The show from its first tick to its end, then the linger.
+// The show from its first tick to its end, then the linger; --to ends the
+// show early where it comes before --ticks and the closing picture.
 void RunShow(TCapture& C, TProgress& Progress) {
-  C.Backend.TickLimit = C.Options.Ticks;
+  const TCaptureOptions& o = C.Options;
+  C.Backend.TickLimit = o.To >= 0 && (o.Ticks < 0 || o.To < o.Ticks) ? o.To : o.Ticks;
+  C.Timeline.From = o.From;
   SetMidasOutput(TMidasOutput::Offline);
   ConnectSinks(C, Progress);
   C.ShowExitCode = RunProgram(C.Backend, OrbProgram);
@@ -309,26 +316,53 @@ std::string NoEndMessage(const std::string& Report) {
          WorkingDirectory() + "\"); --ticks N records it without one";
 }
 
-// What was written, counted by output; a sound that no music could fill is
-// said to be silence.
+// " in 23.97 MB at 13.5 Mbit/s": what an output holds and its bit rate, in
+// decimal units (a MB is 10^6 bytes, a kbit 1000 bits); nothing where the
+// size is not known.
+std::string SizeAndRate(std::int64_t Bytes, double Seconds) {
+  if (Bytes < 0) return "";
+  const double bytes = static_cast<double>(Bytes);
+  const double bits = Seconds > 0 ? 8 * bytes / Seconds : 0;
+  char size[32], rate[32] = "";
+  if (bytes < 1e6)
+    std::snprintf(size, sizeof size, " in %.1f kB", bytes / 1e3);
+  else
+    std::snprintf(size, sizeof size, " in %.2f MB", bytes / 1e6);
+  if (Seconds > 0 && bits < 1e7)
+    std::snprintf(rate, sizeof rate, " at %.0f kbit/s", bits / 1e3);
+  else if (Seconds > 0)
+    std::snprintf(rate, sizeof rate, " at %.1f Mbit/s", bits / 1e6);
+  return std::string(size) + rate;
+}
+
+// What was written, by output: how much, its size and its bit rate. A sound
+// that no music could fill is said to be silence.
 void ReportSummary(const TCapture& C, double Seconds, bool Silent) {
   std::string written;
-  auto add = [&written](const char* format, double value) {
-    char part[64];
-    std::snprintf(part, sizeof part, format, value);
-    written += (written.empty() ? ": " : ", ") + std::string(part);
+  auto add = [&written](const std::string& part) {
+    written += (written.empty() ? ": " : ", ") + part;
   };
-  const double soundSeconds = static_cast<double>(C.Timeline.SoundFramesDone()) / kMusicRate;
-  if (C.Outputs.Raw.Wanted()) add("%.0f raw frames", static_cast<double>(C.Raw.Frames()));
-  if (C.Outputs.Wav.Wanted()) add(Silent ? "%.2f s of silence" : "%.2f s of sound", soundSeconds);
-  if (C.Outputs.Video.Wanted()) {
-    add("%.0f video frames", static_cast<double>(C.Video.Frames()));
-    char sound[64];
-    std::snprintf(sound, sizeof sound, Silent ? " with %.2f s of silence" : " with %.2f s of sound",
-                  soundSeconds);
-    written += sound;
+  char part[96];
+  const std::int64_t soundFrames = C.Timeline.SoundFramesRecorded();
+  const double soundSeconds = static_cast<double>(soundFrames) / kMusicRate;
+  const char* sound = Silent ? "silence" : "sound";
+  if (C.Outputs.Raw.Wanted()) {
+    const std::int64_t frames = C.Raw.Frames();
+    std::snprintf(part, sizeof part, "%lld raw frames", static_cast<long long>(frames));
+    add(part + SizeAndRate(C.Raw.Bytes(), static_cast<double>(frames) / kTicksPerSecond));
   }
-  if (Silent) written += " (no music could be played)";
+  if (C.Outputs.Wav.Wanted()) {
+    std::snprintf(part, sizeof part, "%.2f s of %s", soundSeconds, sound);
+    add(part + SizeAndRate(C.Wav.Bytes(), soundSeconds));
+  }
+  if (C.Outputs.Video.Wanted()) {
+    const std::int64_t frames = C.Video.Frames();
+    std::snprintf(part, sizeof part, "%lld video frames with %.2f s of %s",
+                  static_cast<long long>(frames), soundSeconds, sound);
+    add(part + SizeAndRate(C.Video.Bytes(), static_cast<double>(frames) *
+                                                C.Options.Video.TicksPerFrame() / kTicksPerSecond));
+  }
+  if (Silent) written += "; no music could be played";
   std::fprintf(stderr, "orb-capture: %lld ticks in %.2f s (%.0f ticks/s)%s\n",
                static_cast<long long>(C.Backend.Ticks()), Seconds,
                Seconds > 0 ? C.Backend.Ticks() / Seconds : 0.0, written.c_str());
@@ -368,11 +402,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::int64_t expectedTicks =
-      options->Ticks < 0 ? kClosingTick : std::min(options->Ticks, kClosingTick);
-  const bool expectClosing = options->Ticks < 0 || options->Ticks >= kClosingTick;
-  TProgress progress(expectedTicks +
-                     (!capture.Timed() ? 0 : expectClosing ? options->LingerTicks : 1));
+  TProgress progress(LastRecordedTick(*options) + (capture.Timed() ? 1 : 0));
   const auto start = std::chrono::steady_clock::now();
   RunShow(capture, progress);
   const bool finished = !capture.Stopped() && FinishOutputs(capture);

@@ -11,7 +11,7 @@
 namespace {
 enum TCaptureOption {
   kDir, kRaw, kWav, kVideo, kLossless, kScale, kFps, kCrf, kPreset, kOverwrite, kLinger,
-  kTicks, kHelp, kVersion
+  kTicks, kFrom, kTo, kHelp, kVersion
 };
 
 const TOptionSpec kCaptureOptions[] = {
@@ -21,8 +21,8 @@ const TOptionSpec kCaptureOptions[] = {
     {kRaw, "raw", 0, {"PATH"},
      {"write every presented frame as 640x480 rgb24, rows top-down, frame after frame"}},
     {kWav, "wav", 0, {"PATH"},
-     {"write the music from its start to the end of the capture: 48 kHz stereo 16-bit WAV, "
-      "480 frames a tick"}},
+     {"write the music from its start (or --from) to the end of the capture: 48 kHz stereo "
+      "16-bit WAV, 480 frames a tick"}},
     {kVideo, "video", 0, {"PATH"},
      {"write the show as seen and heard, PATH.mp4 or PATH.mkv; needs the ffmpeg program. By "
       "default fit for sharing: H.264 High, yuv420p, each pixel a 2x2 block, AAC sound",
@@ -34,15 +34,23 @@ const TOptionSpec kCaptureOptions[] = {
     {kScale, "scale", 0, {"N"},
      {"each pixel of the video an N by N block, 1 to 4 (default 2, lossless 1)"}},
     {kFps, "fps", 0, {"100|50"},
-     {"video frames a second; 50 takes every second tick (default 100)"}},
-    {kCrf, "crf", 0, {"N"}, {"x264's quality, 0 (best) to 51 (default 17)"}},
+     {"video frames a second: 50 takes every second tick, the whole show under 25 MB "
+      "(default; lossless 100); 100 every tick, made fast and large for a player"}},
+    {kCrf, "crf", 0, {"N"}, {"x264's quality, 0 (best) to 51 (default 23, at 100 fps 17)"}},
     {kPreset, "preset", 0, {"NAME"},
-     {"x264's preset, ultrafast to placebo (default ultrafast, lossless veryfast)"}},
+     {"x264's preset, ultrafast to placebo (default medium, at 100 fps ultrafast, lossless "
+      "veryfast)"}},
     {kOverwrite, "overwrite", 'y', {}, {"replace existing files without asking"}},
     {kLinger, "linger", 0, {"SECONDS"},
      {"keep the closing picture and the music this long at the end of --wav and --video "
       "(default 4, as long as the show holds it; at least one frame)"}},
     {kTicks, "ticks", 0, {"N"}, {"stop after N ticks (default: when the show ends)"}},
+    {kFrom, "from", 0, {"TICK"},
+     {"record from tick TICK on, or from a time such as 3s or 2.5s (to the nearest tick); "
+      "every output alike, the show run unseen before it, its sound faded in over 5 ms"}},
+    {kTo, "to", 0, {"TICK"},
+     {"record up to tick TICK, itself included, or up to a time such as 5s, the tick at 5 s "
+      "left out; past the end (which --ticks and --linger set) the recording ends there"}},
     {kHelp, "help", 'h', {}, {"show this text"}, true},
     {kVersion, "version", 'V', {}, {"show the version and the licence"}, true},
 };
@@ -51,12 +59,13 @@ const char* const kSynopsis =
     "usage: orb-capture [-y] [--dir DIR] [--raw PATH|-] [--wav PATH|-]\n"
     "                   [--video PATH|-] [--lossless] [--scale N] [--fps 100|50]\n"
     "                   [--crf N] [--preset NAME] [--linger SECONDS] [--ticks N]\n"
+    "                   [--from TICK] [--to TICK]\n"
     "  or:  orb-capture --help | --version\n";
 
 const char* const kWhat =
     "Runs the show without a display or a sound device, one 10 ms tick after another on a "
-    "virtual clock, and writes what the window shows and what the music plays: at least one "
-    "of --raw, --wav and --video says where.";
+    "virtual clock, and writes what the window shows and what the music plays where at least "
+    "one of --raw, --wav and --video says.";
 
 const TWords kWhere = {
     "A PATH of - is standard output. A file is written under a temporary name beside it and "
@@ -86,7 +95,48 @@ bool ParseSeconds(const char* v, double& s) {
   return ec == std::errc() && ptr == end && std::isfinite(s) && s >= 0 &&
          s <= kMaxLingerSeconds;
 }
+// A moment of the recording: a tick, or seconds ending in "s" (up to nine
+// digits before the point), rounded half up to the nearest tick. Gives the
+// tick; Seconds says which it was.
+bool ParseMoment(const char* v, std::int64_t& Tick, bool& Seconds) {
+  std::string text = v;
+  Seconds = !text.empty() && text.back() == 's';
+  if (!Seconds) return ParseWhole(v, Tick) && Tick <= kMaxMomentTicks;
+  text.pop_back();
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& t) {
+    return t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(whole) || !digits(fraction) || whole.size() > 9 || whole.size() + fraction.size() == 0)
+    return false;
+  // Hundredths of a second are ticks; the digit after them rounds.
+  static_assert(kTicksPerSecond == 100);
+  const std::string hundredths = (fraction + "000").substr(0, 3);
+  Tick = std::stoll("0" + whole) * kTicksPerSecond + std::stoi(hundredths) / 10 +
+         (hundredths[2] >= '5' ? 1 : 0);
+  return true;
+}
+
+// "--from 500", or "--from 5s (tick 500)" where it was given in seconds.
+std::string Moment(const char* Option, const std::string& Given, bool Seconds,
+                   std::int64_t Tick) {
+  return std::string(Option) + " " + Given +
+         (Seconds ? " (tick " + std::to_string(Tick) + ")" : std::string());
+}
 }  // namespace
+
+std::int64_t RecordingEnd(const TCaptureOptions& Options) {
+  const bool timed = !Options.WavPath.empty() || !Options.VideoPath.empty();
+  if (Options.Ticks >= 0 && Options.Ticks < kClosingTick) return Options.Ticks;
+  return timed ? kClosingTick + Options.LingerTicks - 1 : kClosingTick;
+}
+
+std::int64_t LastRecordedTick(const TCaptureOptions& Options) {
+  const std::int64_t end = RecordingEnd(Options);
+  return Options.To >= 0 ? std::min(Options.To, end) : end;
+}
 
 std::string CaptureHelp(TSystem System) {
   return std::string(kSynopsis) + Wrapped(kWhat) + "\n\n" + OptionsHelp(kCaptureOptions, System) +
@@ -99,6 +149,8 @@ std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv, std::s
   if (!given) return std::nullopt;
   TCaptureOptions o;
   std::string videoOption;  // the last option that shapes the video
+  std::string from, to;     // --from and --to as given
+  bool fromSeconds = false, toSeconds = false;
   for (const TGivenOption& g : *given) {
     const std::string& arg = g.Name;
     const char* v = g.Value ? g.Value->c_str() : nullptr;
@@ -162,6 +214,26 @@ std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv, std::s
           return std::nullopt;
         }
         break;
+      case kFrom:
+      case kTo: {
+        const bool isFrom = g.Id == kFrom;
+        std::int64_t tick = 0;
+        bool seconds = false;
+        if (!ParseMoment(v, tick, seconds)) {
+          Error = arg + " takes a tick or a time in seconds, such as 420 or 4.2s, not \"" +
+                  std::string(v) + "\"";
+          return std::nullopt;
+        }
+        if (!isFrom && seconds && tick == 0) {
+          Error = arg + " " + v + " ends before the first tick";
+          return std::nullopt;
+        }
+        (isFrom ? from : to) = v;
+        (isFrom ? fromSeconds : toSeconds) = seconds;
+        // A time ends before its tick; a tick is itself recorded.
+        (isFrom ? o.From : o.To) = isFrom || !seconds ? tick : tick - 1;
+        break;
+      }
       case kLinger: {
         double seconds = 0;
         if (!ParseSeconds(v, seconds)) {
@@ -185,6 +257,16 @@ std::optional<TCaptureOptions> ParseCaptureOptions(int argc, char** argv, std::s
   }
   if (o.RawPath.empty() && o.WavPath.empty() && o.VideoPath.empty()) {
     Error = "no output: name --raw, --wav or --video";
+    return std::nullopt;
+  }
+  if (o.From > RecordingEnd(o)) {
+    Error = Moment("--from", from, fromSeconds, o.From) +
+            " is past the end of the recording, tick " + std::to_string(RecordingEnd(o));
+    return std::nullopt;
+  }
+  if (o.To >= 0 && o.From > o.To) {
+    Error = Moment("--from", from, fromSeconds, o.From) + " is after " +
+            Moment("--to", to, toSeconds, o.To);
     return std::nullopt;
   }
   return o;

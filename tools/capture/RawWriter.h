@@ -45,6 +45,8 @@ class TRawWriter {
   // The workers gone now, whatever is still unwritten.
   void Stop();
   std::int64_t Frames() const;
+  // What those frames come to.
+  std::int64_t Bytes() const { return Frames() * static_cast<std::int64_t>(pixels_) * 3; }
 
  private:
   struct TSlot {

@@ -8,7 +8,7 @@ TCaptureTimeline::TCaptureTimeline(int Width, int Height)
 
 bool TCaptureTimeline::FramesTo(std::int64_t EndTick) {
   for (; frames_ < EndTick; ++frames_)
-    if (OnFrame && !OnFrame(latest_.data(), frames_)) return false;
+    if (frames_ >= From && OnFrame && !OnFrame(latest_.data(), frames_)) return false;
   return true;
 }
 
@@ -24,23 +24,32 @@ bool TCaptureTimeline::TickEnd(std::int64_t Tick) {
 }
 
 bool TCaptureTimeline::SoundTo(std::int64_t Tick, bool FadeOut) {
+  const std::int64_t first = From * kSoundFramesPerTick;
   const std::int64_t target = Tick * kSoundFramesPerTick;
   while (soundFrames_ < target) {
     const auto n = static_cast<std::size_t>(
         std::min<std::int64_t>(kSoundFramesPerTick, target - soundFrames_));
     Render(sound_.data(), n);
-    // A straight line down to 0 at the last frame, in whole numbers, so it
-    // is the same on every machine.
-    for (std::size_t k = 0; FadeOut && k < n; ++k) {
-      const std::int64_t left = target - (soundFrames_ + static_cast<std::int64_t>(k)) - 1;
-      if (left >= kFadeFrames) continue;
-      for (int c = 0; c < kMusicChannels; ++c) {
+    // Straight lines up from 0 at the first frame recorded and down to 0 at
+    // the last, in whole numbers, so they are the same on every machine.
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::int64_t at = soundFrames_ + static_cast<std::int64_t>(k);
+      const std::int64_t in = at - first;         // frames into the recording
+      const std::int64_t left = target - at - 1;  // frames before the cut
+      const bool fadeIn = From > 0 && in >= 0 && in < kFadeFrames;
+      const bool fadeOut = FadeOut && left < kFadeFrames;
+      for (int c = 0; (fadeIn || fadeOut) && c < kMusicChannels; ++c) {
         std::int16_t& v = sound_[k * kMusicChannels + c];
-        v = static_cast<std::int16_t>(v * left / kFadeFrames);
+        if (fadeIn) v = static_cast<std::int16_t>(v * in / kFadeFrames);
+        if (fadeOut) v = static_cast<std::int16_t>(v * left / kFadeFrames);
       }
     }
+    // What comes before the first frame recorded is heard by no one.
+    const auto skip = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(first - soundFrames_, 0, static_cast<std::int64_t>(n)));
     soundFrames_ += static_cast<std::int64_t>(n);
-    if (OnSound && !OnSound(sound_.data(), n)) return false;
+    if (skip < n && OnSound && !OnSound(sound_.data() + skip * kMusicChannels, n - skip))
+      return false;
   }
   return true;
 }

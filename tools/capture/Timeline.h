@@ -3,6 +3,7 @@
 // the music runs 480 sample frames a tick, so picture and sound keep step
 // however slowly the capture itself runs.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,8 @@
 #include "shell/Schedule.h"
 
 constexpr std::int64_t kSoundFramesPerTick = kMusicRate / kTicksPerSecond;
-// 5 ms of fade where the recording cuts the music off.
+// 5 ms of fade where the recording cuts the music: at its end, and at its
+// start when that is not the music's own.
 constexpr std::int64_t kFadeFrames = kMusicRate / 200;
 
 class TCaptureTimeline {
@@ -24,6 +26,10 @@ class TCaptureTimeline {
   // Pulls the next stretch of music; by default from the offline music layer.
   std::function<void(std::int16_t* Samples, std::size_t Frames)> Render =
       MidasRenderOffline;
+
+  // The first tick recorded: the pictures and the music before it are
+  // made, unseen, and the music fades in from its start.
+  std::int64_t From = 0;
 
   TCaptureTimeline(int Width, int Height);
   // A paint of the window during tick Tick (0: before the first tick).
@@ -37,7 +43,10 @@ class TCaptureTimeline {
   bool FramesTo(std::int64_t EndTick);
 
   std::int64_t FramesDone() const { return frames_; }
-  std::int64_t SoundFramesDone() const { return soundFrames_; }
+  // Sound frames handed on, from From.
+  std::int64_t SoundFramesRecorded() const {
+    return std::max<std::int64_t>(0, soundFrames_ - From * kSoundFramesPerTick);
+  }
 
  private:
   std::vector<std::uint32_t> latest_;

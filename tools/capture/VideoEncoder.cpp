@@ -38,20 +38,23 @@ bool ChooseVideoContainer(const TOutputFile& Out, TVideoContainer& Container,
   return true;
 }
 
-int TVideoSettings::TicksPerFrame() const { return kTicksPerSecond / FramesPerSecond; }
+int TVideoSettings::TicksPerFrame() const { return kTicksPerSecond / FramesPerSecondOrDefault(); }
 
 bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
                           const TVideoSettings& Settings, int Width, int Height,
-                          std::string& Error) {
+                          std::int64_t FirstTick, std::string& Error) {
   frameBytes_ = static_cast<std::size_t>(Width) * Height * 3;
   ticksPerFrame_ = Settings.TicksPerFrame();
+  firstTick_ = FirstTick;
+  outFd_ = Out.Fd();
+  sizeAtStart_ = FileSize(outFd_);
   video_ = TPipeRing((kVideoBacklogFrames + 1) * frameBytes_);
   sound_ = TPipeRing(kSoundBacklogBytes + kSoundBacklogBytes / 4);
   path_ = Out.Path();
   const bool stream = Out.IsStream();
 
   const std::string size = std::to_string(Width) + "x" + std::to_string(Height);
-  const std::string rate = std::to_string(Settings.FramesPerSecond);
+  const std::string rate = std::to_string(Settings.FramesPerSecondOrDefault());
   const std::string videoIn = "pipe:" + std::to_string(kVideoFdInChild);
   const std::string soundIn = "pipe:" + std::to_string(kSoundFdInChild);
   const std::string sampleRate = std::to_string(kMusicRate);
@@ -80,12 +83,7 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
          "-pix_fmt", "rgb24"});
   else
     add({"-c:v", "libx264", "-profile:v", "high", "-preset", Settings.PresetOrDefault(),
-         "-crf", crf,
-         // ultrafast leaves out the arithmetic coder and the 8x8 transform,
-         // and so makes Constrained Baseline; with both back it is High and
-         // a sixth smaller, for up to a tenth more time. The slower presets
-         // have them anyway.
-         "-x264-params", "cabac=1:8x8dct=1", "-pix_fmt", "yuv420p",
+         "-crf", crf, "-x264-params", Settings.Profile().X264Params, "-pix_fmt", "yuv420p",
          // ffmpeg's conversion is BT.601 in limited range; said in the
          // stream, so that players do not guess HD's matrix for 960 lines.
          "-color_range", "tv", "-colorspace", "smpte170m", "-color_primaries", "smpte170m",
@@ -98,9 +96,13 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
   else
     add({"-c:a", "alac"});  // FLAC in MP4 is still experimental in ffmpeg
   add({"-ar", sampleRate, "-ac", channels});
+  // A fragmented MP4's index waits for the first fragment, so that it can
+  // say where the pictures and the sound begin: the B-frames' delay and the
+  // AAC encoder's lead-in, which would otherwise put them out of step.
   if (Container == TVideoContainer::Mp4)
-    add({"-movflags", stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart",
-         "-f", "mp4"});
+    add({"-movflags",
+         stream ? "+frag_keyframe+empty_moov+delay_moov+default_base_moof" : "+faststart", "-f",
+         "mp4"});
   else
     add({"-f", "matroska"});
   // "file:" keeps a file's name a plain name; a stream is ffmpeg's standard
@@ -111,7 +113,7 @@ bool TVideoEncoder::Start(TOutputFile& Out, TVideoContainer Container,
 
 bool TVideoEncoder::WriteFrame(const std::uint32_t* Pixels, std::int64_t Tick) {
   if (process_ == nullptr || broken_) return false;
-  if (Tick % ticksPerFrame_ != 0) return true;
+  if ((Tick - firstTick_) % ticksPerFrame_ != 0) return true;
   // Room for one more frame first; frames fill the ring in whole slots, so
   // the head has a frame's room without a break.
   if (!Pump(video_.Room() >= frameBytes_ ? SIZE_MAX : kVideoBacklogFrames * frameBytes_,
@@ -140,4 +142,9 @@ bool TVideoEncoder::WriteSound(const std::int16_t* Samples, std::size_t Frames) 
     values -= n;
   }
   return Pump(SIZE_MAX, SIZE_MAX);
+}
+
+void TVideoEncoder::CountBytes() {
+  const std::int64_t size = FileSize(outFd_);
+  bytes_ = size >= 0 && sizeAtStart_ >= 0 ? size - sizeAtStart_ : -1;
 }

@@ -31,11 +31,12 @@ class TVideoEncoder {
   // Starts ffmpeg (found on PATH) writing into Out: a file through the
   // descriptor we hold (POSIX) or by its temporary name, which no one can
   // move while we hold it (Windows); a stream on ffmpeg's standard output.
-  // Frames are Width by Height.
+  // Frames are Width by Height; the first is that of tick FirstTick.
   bool Start(TOutputFile& Out, TVideoContainer Container, const TVideoSettings& Settings,
-             int Width, int Height, std::string& Error);
+             int Width, int Height, std::int64_t FirstTick, std::string& Error);
   // The picture standing at tick Tick (0x00RRGGBB words, rows top-down);
-  // at 50 frames a second only even ticks make a frame.
+  // at 50 frames a second only every second tick from the first makes a
+  // frame.
   bool WriteFrame(const std::uint32_t* Pixels, std::int64_t Tick);
   // Samples: Frames interleaved stereo frames.
   bool WriteSound(const std::int16_t* Samples, std::size_t Frames);
@@ -47,6 +48,10 @@ class TVideoEncoder {
   // not passed on.
   void Abandon();
   std::int64_t Frames() const { return frames_; }
+  // The bytes ffmpeg wrote, once Finish has succeeded: into a file, or a
+  // stream that is a regular file; -1 on another stream, such as a pipe,
+  // which the tool does not see.
+  std::int64_t Bytes() const { return bytes_; }
 
  private:
   // ffmpeg's process and our ends of its two pipes, as the system has them.
@@ -62,14 +67,22 @@ class TVideoEncoder {
   // than VideoKeep bytes or the sound ring more than SoundKeep.
   bool Pump(std::size_t VideoKeep, std::size_t SoundKeep, bool Ending = false);
   void ClosePipes();
+  // The size of Fd where it is a regular file, or -1; each system's.
+  static std::int64_t FileSize(int Fd);
+  // What ffmpeg has written into the output since Start.
+  void CountBytes();
 
   std::string path_;
   std::unique_ptr<TProcess> process_;
   std::size_t frameBytes_ = 0;
   int ticksPerFrame_ = 1;
+  std::int64_t firstTick_ = 0;
   TPipeRing video_{0}, sound_{0};
   bool broken_ = false;
   std::int64_t frames_ = 0;
+  int outFd_ = -1;
+  std::int64_t sizeAtStart_ = -1;
+  std::int64_t bytes_ = -1;
 };
 
 // The descriptors ffmpeg reads the two streams from, whatever the system,

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,7 +266,13 @@ bool TVideoEncoder::Finish(std::string& Error) {
     Error = "ffmpeg could not make \"" + path_ + "\" (" + Describe(status) + ")";
     return false;
   }
+  CountBytes();
   return true;
+}
+
+std::int64_t TVideoEncoder::FileSize(int Fd) {
+  struct stat st {};
+  return Fd >= 0 && fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
 }
 
 void TVideoEncoder::Abandon() {

@@ -7,6 +7,7 @@
 // descriptors that STARTUPINFO's lpReserved2 carries.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <array>
@@ -332,7 +333,14 @@ bool TVideoEncoder::Finish(std::string& Error) {
     Error = "ffmpeg could not make \"" + path_ + "\" (exit code " + std::to_string(code) + ")";
     return false;
   }
+  CountBytes();
   return true;
+}
+
+std::int64_t TVideoEncoder::FileSize(int Fd) {
+  struct _stati64 st {};
+  return Fd >= 0 && _fstati64(Fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG ? st.st_size
+                                                                                    : -1;
 }
 
 void TVideoEncoder::Abandon() {

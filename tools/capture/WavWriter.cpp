@@ -73,3 +73,7 @@ bool TWavWriter::Finish(std::string& Error) {
   Error = out_.WriteError(errno);
   return false;
 }
+
+std::int64_t TWavWriter::Bytes() const {
+  return static_cast<std::int64_t>(kHeaderBytes) + frames_ * kBytesPerFrame;
+}

@@ -21,6 +21,8 @@ class TWavWriter {
   // Completes the header of a file.
   bool Finish(std::string& Error);
   std::int64_t Frames() const { return frames_; }
+  // What the output holds: the header and the frames.
+  std::int64_t Bytes() const;
 
  private:
   TOutputFile& out_;

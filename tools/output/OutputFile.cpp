@@ -116,7 +116,11 @@ std::string TempFileName(const std::string& Name, std::size_t MaxBytes, int Atte
     // Not within a character: back to the first byte of one.
     while (keep > 0 && (static_cast<unsigned char>(Name[keep]) & 0xC0) == 0x80) --keep;
   }
-  return "." + Name.substr(0, keep) + suffix;
+  // Appended piece by piece: GCC 12 takes the concatenation of a literal and
+  // a temporary for an overlapping copy and warns.
+  std::string temp = ".";
+  temp.append(Name, 0, keep).append(suffix);
+  return temp;
 }
 
 std::string TempSuffix(int Attempt) {
