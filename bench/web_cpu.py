@@ -12,10 +12,11 @@ runs; its compositor thread; the display compositor, which Chromium keeps
 in its GPU process; the sound's threads; all else), the medians, and the
 page's median over the native one (goal: at most 2.4).
 
-    bench/web_cpu.py [--runs 3] [--build build] [--site build-web/site] [--against SITE]
+    bench/web_cpu.py [--runs 3] [--build build] [--site build-web/site] [--against SITE]...
 
---against measures another build of the page, an earlier one, in turn with
-the same runs: a change's saving, side by side.
+--against measures another build of the page, an earlier one or a trial, in
+turn with the same runs: a change's saving, side by side. It may be given
+more than once; the builds are labelled against1, against2, ... in order.
 
 Exit status: 0 goal met, 3 goal missed, 1 the measurement failed. Writes
 only in a temporary folder of its own.
@@ -149,11 +150,14 @@ def main():
     ap.add_argument('--runs', type=int, default=3)
     ap.add_argument('--build', default=os.path.join(TOP, 'build'))
     ap.add_argument('--site', default=os.path.join(TOP, 'build-web', 'site'))
-    ap.add_argument('--against', help='another build of the page, an earlier one, measured in turn')
+    ap.add_argument('--against', action='append', default=[],
+                    help='another build of the page, measured in turn (again for more)')
     ap.add_argument('--chromium', default='/usr/bin/chromium')
     args = ap.parse_args()
     orb, data = os.path.join(args.build, 'orb'), os.path.join(args.build, 'data')
-    sites = [('page', args.site)] + ([('against', args.against)] if args.against else [])
+    sites = [('page', args.site)] + [
+        ('against' if len(args.against) == 1 else f'against{i + 1}', site)
+        for i, site in enumerate(args.against)]
     for path in [orb, os.path.join(data, 'end.bmp')] + [os.path.join(s, 'orb.html') for _, s in sites]:
         if not os.path.exists(path):
             print(f'web_cpu: {path} is missing; build first', file=sys.stderr)
