@@ -65,7 +65,7 @@ void EndWhenTheDisplayGoes() {
 namespace {
 // Xlib's error handler, like its IO error handler, takes no context of ours.
 struct TWindowWatch {
-  ::Display* Dpy = nullptr;  // null until SDL has the window
+  ::Display* Dpy = nullptr;
   ::Window Win = 0;
   bool Destroyed = false;
   int GlxErrors = -1;  // the first of GLX's error numbers on Dpy, if it has GLX
@@ -97,8 +97,7 @@ int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
 
 namespace {
 void Watch(::Window Win) {
-  // A window watched since before SDL took it up may be gone already.
-  if (Win != gWatch.Win) gWatch.Destroyed = false;
+  gWatch.Destroyed = false;
   gWatch.Win = Win;
   // SDL puts its own handlers in place only for a moment and then back the
   // one it found, so this one stays in force.
@@ -106,11 +105,6 @@ void Watch(::Window Win) {
   gWatch.Installed = true;
 }
 }  // namespace
-
-void WatchForTheLentWindowsEnd(unsigned long Id) {
-  gWatch.Dpy = nullptr;
-  Watch(static_cast<::Window>(Id));
-}
 
 void WatchForTheWindowsEnd(SDL_Window* Window) {
   SDL_SysWMinfo info;
@@ -135,29 +129,6 @@ void EndTheWindowWatch() {
   // Errors come back late: those of requests already sent arrive now.
   if (gWatch.Dpy != nullptr) XSync(gWatch.Dpy, False);
   gWatch.Win = 0;
-}
-
-namespace {
-bool gBadWindow = false;
-int NoteBadWindow(::Display*, XErrorEvent*) {
-  gBadWindow = true;
-  return 0;
-}
-}  // namespace
-
-// Asked on a connection of its own with the errors caught, since Xlib's
-// default for a window that is not there ends the process.
-bool ForeignWindowExists(unsigned long Id) {
-  ::Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return false;
-  gBadWindow = false;
-  XErrorHandler previous = XSetErrorHandler(NoteBadWindow);
-  XWindowAttributes a;
-  const bool found = XGetWindowAttributes(dpy, static_cast<::Window>(Id), &a) != 0;
-  XSync(dpy, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(dpy);
-  return found && !gBadWindow;
 }
 
 std::vector<SDL_Rect> XScreenMonitors() {
@@ -198,14 +169,10 @@ void AskFullscreen(SDL_Window* Window) {
 #else
 void SetServerBackground(SDL_Window*, TColor) {}
 void EndWhenTheDisplayGoes() {}
-void WatchForTheLentWindowsEnd(unsigned long) {}
 void WatchForTheWindowsEnd(SDL_Window*) {}
 bool TheWindowWasDestroyed() { return false; }
 void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
 std::vector<SDL_Rect> XScreenMonitors() { return {}; }
 void AskFullscreen(SDL_Window*) {}
-#endif
-#if !defined(SDL_VIDEO_DRIVER_X11) && !defined(_WIN32)
-bool ForeignWindowExists(unsigned long) { return true; }
 #endif

@@ -24,11 +24,9 @@ void EndWhenTheDisplayGoes();
 // they record that the window is gone, and from then on every error is
 // taken in until the watch ends. Any other error goes on to the handler
 // there was before.
-// Watch from the window's creation, and a window lent by its id from before
-// SDL takes it up: its owner may destroy it at any moment; end the watch
-// once it is destroyed here, which also takes in the errors that its
-// destruction may still bring.
-void WatchForTheLentWindowsEnd(unsigned long Id);
+// Watch from the window's creation; end the watch once it is destroyed here,
+// which also takes in the errors that its destruction may still bring. (A
+// window another program lends is watched by its own backend, LiveHost.h.)
 void WatchForTheWindowsEnd(SDL_Window* Window);
 bool TheWindowWasDestroyed();
 // Asks the server about the window, for when nothing is painted in it.

@@ -88,11 +88,6 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
     return HoldsWhileRunning(Show, Seconds,
                              [&] { return !ReadTickLog(dir_ + "/ticks.log").Ticks.empty(); });
   }
-  // Whether the show, still running, has begun its tick log within Seconds.
-  bool LogBegun(TChild& Show, double Seconds) const {
-    return HoldsWhileRunning(Show, Seconds,
-                             [&] { return std::filesystem::exists(dir_ + "/ticks.log"); });
-  }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORB_DATA_DIR", "XSCREENSAVER_WINDOW",
@@ -185,87 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                   768, 0, 171, 0, "magnified by the processor", XK_Escape, 1024}),
     [](const ::testing::TestParamInfo<TModeCase>& i) { return std::string(i.param.Name); });
 
-class TForeignWindow : public TScaledShow {};
-
-// A window another program made, as a screen saver hands it over: the show
-// draws in it at the largest scale that fits, and leaves it there at the end.
-TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
-  TXServer x;
-  std::string error;
-  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
-  Display* dpy = x.Connection();
-  const Window mine = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
-                                          WhitePixel(dpy, DefaultScreen(dpy)));
-  XMapWindow(dpy, mine);
-  XSync(dpy, False);
-  const struct {
-    const char* Name;
-    bool ByVariable;
-  } ways[] = {{"--window-id", false}, {"XSCREENSAVER_WINDOW", true}};
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.Name);
-    std::vector<std::string> env = Env(x, nullptr);
-    std::vector<std::string> argv{exe_};
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", mine);
-    if (way.ByVariable)
-      env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
-    else
-      argv.insert(argv.end(), {"--window-id", id});
-    std::filesystem::remove(dir_ + "/ticks.log");
-    // White again, as the test made it, whatever the last show left in it.
-    XClearWindow(dpy, mine);
-    XSync(dpy, False);
-    TChild show;
-    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
-    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
-    // The first picture that is not the window's own white, however late a
-    // loaded machine lets it come.
-    TFrame shot;
-    HoldsWhileRunning(show, kStartSeconds, [&] {
-      shot = GrabWindow(dpy, mine);
-      return !std::all_of(shot.begin(), shot.end(), [](std::uint8_t v) { return v == 255; });
-    });
-    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
-    ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
-    EXPECT_FALSE(UnblockPicture(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
-    show.Signal(SIGTERM);
-    EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
-    XWindowAttributes a;
-    EXPECT_TRUE(XGetWindowAttributes(dpy, mine, &a)) << "the window went with the show";
-  }
-
-  // A window that is not there: one line naming it as it was given, exit 1,
-  // no box to wait on.
-  TChild show;
-  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", "0x7ffffff"}), dir_, Env(x, nullptr),
-                         dir_ + "/stderr.txt"));
-  EXPECT_EQ(show.Wait(kStartSeconds), 1);
-  const std::string said = ReadFile(dir_ + "/stderr.txt");
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("no window 0x7ffffff\n"), std::string::npos) << said;
-}
-
-// Another client destroying the window, as a screen saver may do with the
-// window it lent: in every mode the show takes it as a close request, ends
-// in order before its time and says nothing, also while it is starting: a
-// window of its own as soon as it is mapped, before a first picture is put
-// in it, and a lent window once the show has found it there, while SDL
-// takes it up.
+// Another client destroying the show's window: in every mode the show takes
+// it as a close request, ends in order before its time and says nothing,
+// also while it is starting, as soon as the window is mapped, before a first
+// picture is put in it. (A lent window's end: HostedTest.cpp.)
 TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
   const struct {
     const char* Name;
     std::vector<std::string> Args;
     const char* Renderer;
-    bool Lent;        // a window of the test's own, given by --window-id
     bool AsItStarts;  // or a second into the show
   } cases[] = {
-      {"fullscreen, processor", {"--fullscreen"}, nullptr, false, false},
-      {"fullscreen, GL", {"--fullscreen"}, "opengl", false, false},
-      {"scale 2, GL", {"--scale", "2"}, "opengl", false, false},
-      {"a window it was given", {}, nullptr, true, false},
-      {"scale 2, GL, as it starts", {"--scale", "2"}, "opengl", false, true},
-      {"a window it was given, as it starts", {}, nullptr, true, true},
+      {"fullscreen, processor", {"--fullscreen"}, nullptr, false},
+      {"fullscreen, GL", {"--fullscreen"}, "opengl", false},
+      {"scale 2, GL", {"--scale", "2"}, "opengl", false},
+      {"scale 2, GL, as it starts", {"--scale", "2"}, "opengl", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -275,23 +204,12 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     Display* dpy = x.Connection();
     std::vector<std::string> argv{exe_};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
-    std::optional<Window> w;
-    if (c.Lent) {
-      w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
-                              WhitePixel(dpy, DefaultScreen(dpy)));
-      XMapWindow(dpy, *w);
-      XSync(dpy, False);
-      argv.insert(argv.end(), {"--window-id", std::to_string(*w)});
-    }
     std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
     ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
-    if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
+    const std::optional<Window> w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
-    if (c.AsItStarts && c.Lent) {
-      // The log is begun once the window has been found there.
-      ASSERT_TRUE(LogBegun(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
-    } else if (!c.AsItStarts) {
+    if (!c.AsItStarts) {
       ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
       std::this_thread::sleep_for(std::chrono::seconds(1));
       ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");

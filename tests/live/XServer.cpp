@@ -120,11 +120,20 @@ void TXServer::Kill() {
   pid_ = -1;
 }
 
+// Xvfb has been seen to take SIGTERM and stay in its loop: after 10 s it is
+// killed, so that a test ends rather than waits for it until its timeout.
 TXServer::~TXServer() {
   if (dpy_ != nullptr) XCloseDisplay(dpy_);
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
