@@ -35,11 +35,17 @@ constexpr double kFirstEndSeconds = 120;
 constexpr double kCaptureSeconds = 240;
 // A stop signal or the window's end ends the hack within this. A build for
 // another processor runs its way out under the emulator (OwnPrograms.h),
-// where a loaded machine has taken 1.1 s: it gets 3.
-const double kEndSeconds = std::getenv("ORB_EMULATOR") != nullptr &&
-                                   *std::getenv("ORB_EMULATOR") != '\0'
-                               ? 3
-                               : 1;
+// where a loaded machine has taken 1.1 s, and the sanitizers' build adds the
+// leak check's scan of the heap to every exit (1.2 s seen): each gets 3.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowExit = true;
+#else
+constexpr bool kSlowExit = false;
+#endif
+const double kEndSeconds =
+    kSlowExit || (std::getenv("ORB_EMULATOR") != nullptr && *std::getenv("ORB_EMULATOR") != '\0')
+        ? 3
+        : 1;
 constexpr std::uint8_t kWhite = 255;  // the host window's own background
 
 double SecondsSince(TClock::time_point t) {
