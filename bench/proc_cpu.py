@@ -1,4 +1,5 @@
-"""CPU time of processes from /proc, for the web benchmarks."""
+"""CPU time of processes and their threads from /proc, for the web
+benchmarks."""
 import os
 
 HZ = os.sysconf('SC_CLK_TCK')
@@ -32,4 +33,26 @@ def session_pids(leader):
                     out.append(int(name))
             except (FileNotFoundError, ProcessLookupError, IndexError):
                 pass
+    return out
+
+
+def thread_seconds(pids):
+    """User and system time of each thread of these processes:
+    {(pid, tid): (process type, thread name, seconds)}, the process type
+    being what Chromium names its processes by (--type=renderer, ...)."""
+    out = {}
+    for pid in pids:
+        try:
+            # Chromium writes its process title as one line over argv.
+            with open(f'/proc/{pid}/cmdline') as f:
+                args = f.read().replace('\0', ' ').split()
+            kind = next((a[len('--type='):] for a in args if a.startswith('--type=')), 'browser')
+            for tid in os.listdir(f'/proc/{pid}/task'):
+                with open(f'/proc/{pid}/task/{tid}/stat') as f:
+                    stat = f.read()
+                fields = stat.rsplit(')', 1)[1].split()
+                name = stat[stat.index('(') + 1:stat.rindex(')')]
+                out[(pid, tid)] = (kind, name, (int(fields[11]) + int(fields[12])) / HZ)
+        except (FileNotFoundError, ProcessLookupError):
+            pass
     return out

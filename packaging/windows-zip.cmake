@@ -1,6 +1,7 @@
 # orb-<version>-windows-x64.zip: one folder of that name, holding the
-# programs, stripped, with the data beside them, where they look for it, and
-# a short README (in CR LF lines, as Notepad has them).
+# programs and the screen saver, stripped, with the data beside them, where
+# they look for it, and a short README (in CR LF lines, as Notepad has
+# them).
 set(zip_name orb-${PROJECT_VERSION}-windows-x64)
 set(zip_stage ${CMAKE_CURRENT_BINARY_DIR}/zip)
 set(zip_dir ${zip_stage}/${zip_name})
@@ -14,6 +15,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt ${CMAKE_CURRENT_BINA
 set(zip_programs
   orb
   orb-capture
+  orb-scr
 )
 set(zip_files
   ${ORB_DATA_DIR}/orbtune.xm

@@ -32,6 +32,14 @@ const TOptionSpec* FindLong(std::span<const TOptionSpec> Options, const std::str
   return nullptr;
 }
 
+// The option taken with one dash whose whole name is Name, if any.
+const TOptionSpec* FindOneDash(std::span<const TOptionSpec> Options, const std::string& Name,
+                               TSystem System) {
+  for (const TOptionSpec& o : Options)
+    if (o.On(System) && o.OneDash && Name == o.Name) return &o;
+  return nullptr;
+}
+
 const TOptionSpec* FindLetter(std::span<const TOptionSpec> Options, char Letter, TSystem System,
                               std::string& Error) {
   for (const TOptionSpec& o : Options)
@@ -82,6 +90,7 @@ std::string Forms(const TOptionSpec& Option, TSystem System) {
   std::string forms = "  ";
   forms += Option.Letter != 0 ? std::string("-") + Option.Letter + ", " : "    ";
   forms += std::string("--") + Option.Name;
+  if (Option.OneDash) forms += std::string(", -") + Option.Name;
   if (Option.TakesValue()) forms += std::string(" ") + Option.Value.On(System);
   return forms;
 }
@@ -126,6 +135,17 @@ std::optional<std::vector<TGivenOption>> ReadCommandLine(std::span<const TOption
     }
     if (arg.size() < 2 || arg[0] != '-')
       return Error = "unexpected argument " + Quoted(arg), std::nullopt;
+    {
+      const std::size_t eq = arg.find('=');
+      const std::string name = arg.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+      if (const TOptionSpec* o = FindOneDash(Options, name, System)) {
+        std::optional<std::string> attached;
+        if (eq != std::string::npos) attached = arg.substr(eq + 1);
+        if (!take(*o, "-" + name, std::move(attached), i)) return std::nullopt;
+        if (o->EndsReading) break;
+        continue;
+      }
+    }
     // Letters, the last of them perhaps with its value in the rest.
     bool ended = false;
     for (std::size_t k = 1; k < arg.size() && !ended; ++k) {

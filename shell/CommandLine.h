@@ -2,7 +2,9 @@
 // getopt_long: a long option by its whole name or by any beginning of it
 // that names no other ("--full" for "--fullscreen"), its value after "=" or
 // as the next argument; a single-letter flag alone or with others ("-yV");
-// "--" ends the options. The programs take no other arguments. Each
+// "--" ends the options. An option that X programs' callers pass with one
+// dash ("-root", as screen savers start their hacks) is taken so too, by
+// its whole name only. The programs take no other arguments. Each
 // program's options are one table, from which its help is written as well,
 // in the words of the system it runs on.
 #pragma once
@@ -35,13 +37,14 @@ struct TOptionSpec {
   TWords Value;                 // the name of its value in the help ("N"); "": a flag
   TWords Help;                  // one paragraph, wrapped within the line
   bool EndsReading = false;     // --help, --version: what follows is not looked at
+  bool OneDash = false;         // also "-root" for --root: the whole name after one dash
   bool On(TSystem System) const { return *Help.On(System) != '\0'; }
   bool TakesValue() const { return *Value.Posix != '\0'; }
 };
 
 struct TGivenOption {
   int Id;
-  std::string Name;                  // as the table has it, "--scale" or "-y"
+  std::string Name;                  // as given: "--scale", "-y" or "-root"
   std::optional<std::string> Value;  // for an option that takes one
 };
 

@@ -9,7 +9,7 @@ namespace {
 // Far more monitors than any desktop has.
 constexpr int kMaxMonitor = 63;
 
-enum TOrbOption { kScale, kFullscreen, kFit, kWindowId, kDisplay, kHelp, kVersion };
+enum TOrbOption { kScale, kFullscreen, kFit, kWindowId, kRoot, kSound, kDisplay, kHelp, kVersion };
 
 const TOptionSpec kOrbOptions[] = {
     {kScale, "scale", 0, {"N"},
@@ -21,14 +21,23 @@ const TOptionSpec kOrbOptions[] = {
     {kFit, "fit", 0, {},
      {"with --fullscreen (or alone): the largest 4:3 area the screen holds, each pixel the "
       "nearest of the picture's"}},
+    // xscreensaver starts its hacks with "-root" and "-window-id ID".
     {kWindowId, "window-id", 0, {"XID", "HWND"},
-     {"draw in an existing X window (decimal or 0x-hex) at the largest whole scale that "
-      "fits; XSCREENSAVER_WINDOW does the same when no other mode is given",
-      "draw in an existing window, given by its handle (decimal or 0x-hex), at the largest "
-      "whole scale that fits"}},
+     {"draw in an existing X window (decimal or 0x-hex) as a screen saver's hack does: the "
+      "whole picture at the largest whole scale that fits, or shrunk to fit a preview, "
+      "starting again at its end, silent, until a stop signal or the window's end; "
+      "XSCREENSAVER_WINDOW does the same when no other mode is given",
+      "draw in an existing window, given by its handle (decimal or 0x-hex), as a screen "
+      "saver's preview: the whole picture at the largest whole scale that fits, or shrunk to "
+      "fit, starting again at its end, silent, until the window's end"},
+     false, true},
+    {kRoot, "root", 0, {},
+     {"the same in the window XSCREENSAVER_WINDOW names, or else in the root window", ""},
+     false, true},
+    {kSound, "sound", 0, {}, {"play the music in a lent window too"}},
     {kDisplay, "display", 0, {"N"},
      {"the monitor to show on, by number: 0 (the default) is the primary monitor; not with "
-      "--window-id",
+      "--window-id or --root",
       "the display to show on, by number: 0 (the default) is the main display; not with "
       "--window-id"}},
     {kHelp, "help", 'h', {}, {"show this text"}, true},
@@ -36,9 +45,11 @@ const TOptionSpec kOrbOptions[] = {
 };
 
 const TWords kSynopsis = {
-    "usage: orb [--scale N | --fullscreen [--fit] | --window-id XID] [--display N]\n"
+    "usage: orb [--scale N | --fullscreen [--fit]] [--display N]\n"
+    "  or:  orb (--window-id XID | --root) [--sound]\n"
     "  or:  orb --help | --version\n",
-    "usage: orb [--scale N | --fullscreen [--fit] | --window-id HWND] [--display N]\n"
+    "usage: orb [--scale N | --fullscreen [--fit]] [--display N]\n"
+    "  or:  orb --window-id HWND [--sound]\n"
     "  or:  orb --help | --version\n"};
 
 const TWords kWhat = {
@@ -91,6 +102,17 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
     o.Display.Mode = m;
     return true;
   };
+  // --root and --window-id each name the window: one of them (the last of
+  // several of the same).
+  std::string windowGiven;  // the option that named it
+  auto oneWindow = [&](bool root, const std::string& name) {
+    if (root ? o.Display.WindowId != 0 : o.Display.Root) {
+      Error = name + " cannot be combined with another window";
+      return false;
+    }
+    windowGiven = name;
+    return true;
+  };
   for (const TGivenOption& g : *given) {
     switch (g.Id) {
       case kHelp:
@@ -135,25 +157,34 @@ std::optional<TOrbOptions> ParseOrbOptions(int argc, char** argv, std::string& E
                   ", not \"" + *g.Value + "\"";
           return std::nullopt;
         }
-        if (!mode(TDisplayMode::Foreign, g.Name)) return std::nullopt;
+        if (!mode(TDisplayMode::Foreign, g.Name) || !oneWindow(false, g.Name))
+          return std::nullopt;
         o.Display.WindowId = *id;
         o.Display.WindowName = *g.Value;
         break;
       }
+      case kRoot:
+        if (!mode(TDisplayMode::Foreign, g.Name) || !oneWindow(true, g.Name)) return std::nullopt;
+        o.Display.Root = true;
+        break;
+      case kSound:
+        o.Sound = true;
+        break;
     }
   }
   // The area to fit is a screen's: alone, --fit asks for the full screen.
   if (o.Display.Fit && !mode(TDisplayMode::Fullscreen, "--fit")) return std::nullopt;
   // A window that exists already is where it is.
   if (o.Display.Monitor >= 0 && o.Display.Mode == TDisplayMode::Foreign) {
-    Error = "--display cannot be combined with --window-id";
+    Error = "--display cannot be combined with " + windowGiven;
     return std::nullopt;
   }
   return o;
 }
 
 bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string& Error) {
-  if (Options.ModeGiven || Value == nullptr || *Value == '\0') return true;
+  if (Options.ModeGiven && !Options.Display.Root) return true;
+  if (Value == nullptr || *Value == '\0') return true;
   const std::optional<unsigned long> id = ParseWindowId(Value);
   if (!id) {
     Error = "XSCREENSAVER_WINDOW names no window: \"" + std::string(Value) + "\"";
@@ -161,6 +192,7 @@ bool TakeScreensaverWindow(TOrbOptions& Options, const char* Value, std::string&
   }
   Options.Display.Mode = TDisplayMode::Foreign;
   Options.Display.WindowId = *id;
+  Options.Display.Root = false;
   Options.Display.WindowName = Value;
   return true;
 }

@@ -7,6 +7,7 @@ void THeadlessBackend::CreateWindow(const TWindowDesc& Desc) {
     throw Exception("Cannot create a window of that size");
   loan_.Revoke();
   desc_ = Desc;
+  ticks_ = 0;  // of this window's run
   width_ = Desc.Width;
   height_ = Desc.Height;
   if (Magnified()) {

@@ -28,7 +28,14 @@ enum class TDisplayMode {
   Scaled,      // a borderless window Scale times the form's size, centred; a
                // scale too large for the monitor is brought down to one that fits
   Fullscreen,  // the whole monitor at the largest scale that fits, no pointer
-  Foreign,     // an existing X window (a screen saver's), the largest scale that fits
+  // A window another program made and lends the show (a screen saver's, a
+  // preview box): it is drawn in at the largest whole scale that fits, or
+  // shrunk by the smallest whole factor that fits where even its own size
+  // does not, and following its size; it is never mapped, unmapped, moved,
+  // resized, restacked, reparented or destroyed, and no window of the
+  // show's own is made. Every request to end (a stop signal, the window
+  // destroyed) is one to end the program, and so is the window's end.
+  Foreign,
 };
 
 constexpr int kMaxScale = 8;
@@ -42,8 +49,15 @@ struct TLiveDisplay {
   // Fullscreen: the largest area of the form's shape, each of its pixels
   // the picture's pixel nearest its centre, in place of whole blocks.
   bool Fit = false;
-  unsigned long WindowId = 0;  // Foreign: the X window
-  std::string WindowName;      // Foreign: the window as the user gave it, for messages
+  // Foreign: the X window, or on Windows the HWND; with Root, the screen's
+  // root window (or the virtual root a window manager names) instead.
+  unsigned long WindowId = 0;
+  bool Root = false;
+  std::string WindowName;  // Foreign: the window as the user gave it, for messages
+  // A screen saver's own window: a key, a click, a move of the pointer by
+  // more than a few pixels or the focus lost ends the program, as a request
+  // to end it.
+  bool EndOnInput = false;
   // The window's icon, IconSize by IconSize 0xAARRGGBB words, rows top-down;
   // none when empty.
   std::vector<std::uint32_t> Icon;

@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <SDL.h>
 
 #include "platform/vcl/LiveDriver.h"
@@ -13,8 +11,4 @@
 bool ChooseDisplay(std::string&, std::string&) {
   SDL_SetHintWithPriority(SDL_HINT_WINDOWS_DPI_SCALING, "0", SDL_HINT_OVERRIDE);
   return true;
-}
-
-bool ForeignWindowExists(unsigned long Id) {
-  return IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(Id))) != 0;
 }

@@ -16,9 +16,11 @@
 #include "platform/os/ProgramName.h"
 #include "platform/vcl/Live.h"
 #include "platform/vcl/LiveDriver.h"
+#include "platform/vcl/LiveHost.h"
 #include "platform/vcl/LiveMonitors.h"
 #include "platform/vcl/LivePresent.h"
 #include "platform/vcl/LiveReport.h"
+#include "platform/vcl/LiveSaverInput.h"
 #include "platform/vcl/LiveSchedule.h"
 #include "platform/vcl/LiveX11.h"
 #include "platform/vcl/System.h"
@@ -76,6 +78,7 @@ class TLiveBackend final : public TBackend {
   int quitsOfCloses_ = 0;
   bool queueEmpty_ = false;  // since the last fetch of the display's events
   bool toldDestroyed_ = false;  // the window's end, taken as a close request
+  TSaverInput saverInput_;  // what ends it, with EndOnInput
   TExitNotes notes_;
   TReportNote reportNote_;
   TTickLog log_;
@@ -123,49 +126,44 @@ void TLiveBackend::CreateWindow(const TWindowDesc& Desc) {
 }
 
 // Fixed scale in a window of its own, or the largest that fits the whole
-// monitor or a window made by another program.
+// monitor; a window another program lends has a backend of its own
+// (LiveHost.h).
 void TLiveBackend::CreateMagnifiedWindow(const TWindowDesc& Desc) {
   TPresentAsk ask{display_.Fit ? TLayout::Fit : TLayout::Whole, Desc.Width, Desc.Height, 0};
   bool askFullscreen = false;
-  if (display_.Mode == TDisplayMode::Foreign) {
-    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(display_.WindowId));
+  TMonitor monitor;
+  std::string error;
+  if (!ChooseMonitor(display_.Monitor, monitor, error)) throw Exception(error);
+  const SDL_Rect& m = monitor.Bounds;
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  int w = m.w, h = m.h;
+  if (display_.Mode == TDisplayMode::Fullscreen) {
+    // SDL goes full screen on its own displays only; a monitor it cannot
+    // tell apart gets a window that covers it, for the window manager to
+    // make full screen there.
+    if (monitor.SdlDisplay >= 0)
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    else
+      askFullscreen = true;
   } else {
-    TMonitor monitor;
-    std::string error;
-    if (!ChooseMonitor(display_.Monitor, monitor, error)) throw Exception(error);
-    const SDL_Rect& m = monitor.Bounds;
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
-    int w = m.w, h = m.h;
-    if (display_.Mode == TDisplayMode::Fullscreen) {
-      // SDL goes full screen on its own displays only; a monitor it cannot
-      // tell apart gets a window that covers it, for the window manager to
-      // make full screen there.
-      if (monitor.SdlDisplay >= 0)
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-      else
-        askFullscreen = true;
-    } else {
-      ask.Scale = display_.Scale;
-      const int fits = std::max(1, std::min(m.w / Desc.Width, m.h / Desc.Height));
-      if (ask.Scale > fits) {
-        SayNotice("--scale " + std::to_string(ask.Scale) + " does not fit " +
-                  std::to_string(m.w) + "x" + std::to_string(m.h) + "; showing at " +
-                  std::to_string(fits));
-        ask.Scale = fits;
-      }
-      w = Desc.Width * ask.Scale;
-      h = Desc.Height * ask.Scale;
+    ask.Scale = display_.Scale;
+    const int fits = std::max(1, std::min(m.w / Desc.Width, m.h / Desc.Height));
+    if (ask.Scale > fits) {
+      SayNotice("--scale " + std::to_string(ask.Scale) + " does not fit " +
+                std::to_string(m.w) + "x" + std::to_string(m.h) + "; showing at " +
+                std::to_string(fits));
+      ask.Scale = fits;
     }
-    window_ = SDL_CreateWindow(Desc.Caption.c_str(), CentredOn(m.x, m.w, w),
-                               CentredOn(m.y, m.h, h), w, h, flags);
+    w = Desc.Width * ask.Scale;
+    h = Desc.Height * ask.Scale;
   }
+  window_ = SDL_CreateWindow(Desc.Caption.c_str(), CentredOn(m.x, m.w, w),
+                             CentredOn(m.y, m.h, h), w, h, flags);
   if (window_ == nullptr)
     throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   Present(ask);
-  if (display_.Mode != TDisplayMode::Foreign) {
-    SetServerBackground(window_, clBlack);
-    SetIcon();
-  }
+  SetServerBackground(window_, clBlack);
+  SetIcon();
   if (askFullscreen) AskFullscreen(window_);
   if (display_.Mode == TDisplayMode::Fullscreen) SDL_ShowCursor(SDL_DISABLE);
   WatchForTheWindowsEnd(window_);
@@ -249,12 +247,19 @@ void TLiveBackend::PaintWindow(TBitmap* Picture, TColor Background) {
 }
 
 void TLiveBackend::Repaint(bool SizeChanged) {
-  if (presenter_ != nullptr) presenter_->Repaint(SizeChanged);
+  if (presenter_ == nullptr || TheWindowWasDestroyed()) return;
+  presenter_->Repaint(SizeChanged);
 }
 
 // What SDL's events mean to the application; an exposure is dealt with
 // here.
 TWindowEvent TLiveBackend::Translate(const SDL_Event& Event) {
+  if (display_.EndOnInput && saverInput_.Ends(Event)) {
+    // A close request brings SDL's quit event along, which is its own.
+    if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)
+      ++quitsOfCloses_;
+    return TWindowEvent::Quit;
+  }
   switch (Event.type) {
     case SDL_QUIT:  // also SIGINT, SIGTERM and SIGHUP
       if (quitsOfCloses_ == 0) return TWindowEvent::Quit;
@@ -372,6 +377,8 @@ bool OpenDisplay(std::string& Error) {
 
 std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay& Display,
                                           TExitNotes ExitNotes, TReportNote ReportNote) {
+  if (Display.Mode == TDisplayMode::Foreign)
+    return OpenHostBackend(Error, Display, std::move(ExitNotes), std::move(ReportNote));
   // Held from the first moment until SDL's handlers are in place, then let
   // in, even where the parent had blocked them: a request that came in
   // meanwhile is then taken as a quit event, in order.
@@ -380,12 +387,6 @@ std::unique_ptr<TBackend> OpenLiveBackend(std::string& Error, const TLiveDisplay
   if (ready) TakeHangUp(true);
   HoldEndSignals(false);
   if (!ready) return nullptr;
-  if (Display.Mode == TDisplayMode::Foreign && !ForeignWindowExists(Display.WindowId)) {
-    Error = "the display has no window " +
-            (Display.WindowName.empty() ? std::to_string(Display.WindowId) : Display.WindowName);
-    SDL_QuitSubSystem(kSubsystems);
-    return nullptr;
-  }
   EndWhenTheDisplayGoes();
   return std::make_unique<TLiveBackend>(Display, std::move(ExitNotes), std::move(ReportNote));
 }

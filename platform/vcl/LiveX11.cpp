@@ -68,14 +68,25 @@ struct TWindowWatch {
   ::Display* Dpy = nullptr;
   ::Window Win = 0;
   bool Destroyed = false;
+  int GlxErrors = -1;  // the first of GLX's error numbers on Dpy, if it has GLX
   XErrorHandler Next = nullptr;
   bool Installed = false;
 };
 TWindowWatch gWatch;
 
+// GLX's numbers for its errors of a drawable and of a window, from the
+// first of its errors on: a swap into a window that is gone brings one.
+constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
+
+bool MeansTheWindowIsGone(const XErrorEvent& Error) {
+  if (Error.error_code == BadWindow || Error.error_code == BadDrawable) return true;
+  const int glx = gWatch.GlxErrors;
+  return glx >= 0 &&
+         (Error.error_code == glx + kGlxBadDrawable || Error.error_code == glx + kGlxBadWindow);
+}
+
 int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
-  if (gWatch.Win != 0 && Error->resourceid == gWatch.Win &&
-      (Error->error_code == BadWindow || Error->error_code == BadDrawable))
+  if (gWatch.Win != 0 && Error->resourceid == gWatch.Win && MeansTheWindowIsGone(*Error))
     gWatch.Destroyed = true;
   // From then on SDL's requests all concern the window that is gone, and
   // some are built from the answers it did not get (a parent of 0).
@@ -84,23 +95,31 @@ int WindowErrors(::Display* Dpy, XErrorEvent* Error) {
 }
 }  // namespace
 
-void WatchForTheWindowsEnd(SDL_Window* Window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  gWatch.Dpy = info.info.x11.display;
-  gWatch.Win = info.info.x11.window;
+namespace {
+void Watch(::Window Win) {
   gWatch.Destroyed = false;
+  gWatch.Win = Win;
   // SDL puts its own handlers in place only for a moment and then back the
   // one it found, so this one stays in force.
   if (!gWatch.Installed) gWatch.Next = XSetErrorHandler(WindowErrors);
   gWatch.Installed = true;
 }
+}  // namespace
+
+void WatchForTheWindowsEnd(SDL_Window* Window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  gWatch.Dpy = info.info.x11.display;
+  int opcode = 0, event = 0, error = 0;
+  gWatch.GlxErrors = XQueryExtension(gWatch.Dpy, "GLX", &opcode, &event, &error) ? error : -1;
+  Watch(info.info.x11.window);
+}
 
 bool TheWindowWasDestroyed() { return gWatch.Destroyed; }
 
 void LookForTheWindowsEnd() {
-  if (gWatch.Win == 0 || gWatch.Destroyed) return;
+  if (gWatch.Win == 0 || gWatch.Dpy == nullptr || gWatch.Destroyed) return;
   XWindowAttributes a;
   XGetWindowAttributes(gWatch.Dpy, gWatch.Win, &a);  // the answer or the error
 }
@@ -108,31 +127,8 @@ void LookForTheWindowsEnd() {
 void EndTheWindowWatch() {
   if (gWatch.Win == 0) return;
   // Errors come back late: those of requests already sent arrive now.
-  XSync(gWatch.Dpy, False);
+  if (gWatch.Dpy != nullptr) XSync(gWatch.Dpy, False);
   gWatch.Win = 0;
-}
-
-namespace {
-bool gBadWindow = false;
-int NoteBadWindow(::Display*, XErrorEvent*) {
-  gBadWindow = true;
-  return 0;
-}
-}  // namespace
-
-// Asked on a connection of its own with the errors caught, since Xlib's
-// default for a window that is not there ends the process.
-bool ForeignWindowExists(unsigned long Id) {
-  ::Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return false;
-  gBadWindow = false;
-  XErrorHandler previous = XSetErrorHandler(NoteBadWindow);
-  XWindowAttributes a;
-  const bool found = XGetWindowAttributes(dpy, static_cast<::Window>(Id), &a) != 0;
-  XSync(dpy, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(dpy);
-  return found && !gBadWindow;
 }
 
 std::vector<SDL_Rect> XScreenMonitors() {
@@ -179,7 +175,4 @@ void LookForTheWindowsEnd() {}
 void EndTheWindowWatch() {}
 std::vector<SDL_Rect> XScreenMonitors() { return {}; }
 void AskFullscreen(SDL_Window*) {}
-#endif
-#if !defined(SDL_VIDEO_DRIVER_X11) && !defined(_WIN32)
-bool ForeignWindowExists(unsigned long) { return true; }
 #endif

@@ -19,12 +19,14 @@ constexpr int kDisplayLostExitCode = 1;
 void EndWhenTheDisplayGoes();
 
 // Another client may destroy the window (xdotool windowclose). Each request
-// on it then fails with BadWindow or BadDrawable, which Xlib's own handler
-// would print as a dump and exit on; here they record that the window is
-// gone, and from then on every error is taken in until the watch ends. Any
-// other error goes on to the handler there was before.
+// on it then fails with BadWindow or BadDrawable (GLX's own BadDrawable for
+// a swap), which Xlib's own handler would print as a dump and exit on; here
+// they record that the window is gone, and from then on every error is
+// taken in until the watch ends. Any other error goes on to the handler
+// there was before.
 // Watch from the window's creation; end the watch once it is destroyed here,
-// which also takes in the errors that its destruction may still bring.
+// which also takes in the errors that its destruction may still bring. (A
+// window another program lends is watched by its own backend, LiveHost.h.)
 void WatchForTheWindowsEnd(SDL_Window* Window);
 bool TheWindowWasDestroyed();
 // Asks the server about the window, for when nothing is painted in it.

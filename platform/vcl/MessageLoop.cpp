@@ -28,6 +28,7 @@ TMessageLoop::TMessageLoop(TBackend& Backend, const TPollPace& Pace)
 void TMessageLoop::Handle(TApplication& App, TWindowEvent Event) {
   switch (Event) {
     case TWindowEvent::Quit:
+      quitTaken_ = true;
       App.Terminate();
       break;
     case TWindowEvent::Close:
@@ -116,7 +117,10 @@ bool TMessageLoop::Peek(MSG& Msg) {
     return false;
   }
   if (log != nullptr) log->Poll(now, PolledOf(event));
-  if (event == TWindowEvent::Quit) Halt(0);
+  if (event == TWindowEvent::Quit) {
+    quitTaken_ = true;
+    Halt(0);
+  }
   Msg = MSG{};
   Msg.message = event == TWindowEvent::Close ? WM_CLOSE : WM_NULL;
   return true;

@@ -39,6 +39,8 @@ class TMessageLoop {
 
   // Ticks dispatched so far.
   std::int64_t Ticks() const { return ticks_; }
+  // Whether a request to end the program (TWindowEvent::Quit) has come.
+  bool QuitTaken() const { return quitTaken_; }
 
  private:
   void Handle(TApplication& App, TWindowEvent Event);
@@ -49,4 +51,5 @@ class TMessageLoop {
   TTimerGrid timers_;
   TPollPacer pacer_;
   std::int64_t ticks_ = 0;
+  bool quitTaken_ = false;
 };

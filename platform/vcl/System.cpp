@@ -14,14 +14,20 @@ bool PollApplicationQueue(MSG& msg) {
 
 void Halt(int ExitCode) { throw EHalt{ExitCode}; }
 
-int RunProgram(TBackend& Backend, const std::function<void()>& Body, const TPollPace& Pace) {
+namespace {
+// One run of the body; Ended says whether it took the program's end itself
+// with exit code 0, unasked.
+int RunOnce(TBackend& Backend, const std::function<void()>& Body, const TPollPace& Pace,
+            bool& Ended) {
   Application = new TApplication(Backend, Pace);
   SetMessagePoll(PollApplicationQueue);
   int code = 0;
+  Ended = false;
   try {
     Body();
   } catch (const EHalt& halt) {
     code = halt.ExitCode;
+    Ended = code == 0 && !Application->MessageLoop().QuitTaken();
   } catch (const std::exception& e) {
     Application->ShowException(e);
     code = 1;
@@ -30,6 +36,22 @@ int RunProgram(TBackend& Backend, const std::function<void()>& Body, const TPoll
   Application = nullptr;
   SetMessagePoll(nullptr);
   return code;
+}
+}  // namespace
+
+int RunProgram(TBackend& Backend, const std::function<void()>& Body, const TPollPace& Pace) {
+  bool ended = false;
+  return RunOnce(Backend, Body, Pace, ended);
+}
+
+int RunProgramRepeating(TBackend& Backend, const std::function<void()>& Body,
+                        const std::function<void()>& Again, const TPollPace& Pace) {
+  for (;;) {
+    bool ended = false;
+    const int code = RunOnce(Backend, Body, Pace, ended);
+    if (!ended) return code;
+    Again();
+  }
 }
 
 std::string ModuleFileName() { return ProgramFilePath(); }

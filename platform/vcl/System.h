@@ -30,6 +30,14 @@ static_assert(!std::is_base_of_v<std::exception, EHalt>,
 // normally. An error escaping the body is reported and gives exit code 1.
 int RunProgram(TBackend& Backend, const std::function<void()>& Body, const TPollPace& Pace = {});
 
+// RunProgram over and over, as a screen saver's show runs: each time the
+// body ends the program itself with exit code 0 (Halt(0), not a request to
+// end it), Again runs and then the body once more on a fresh Application.
+// A request to end (TWindowEvent::Quit), a closed main form, an error or
+// another exit code ends it, with that run's exit code.
+int RunProgramRepeating(TBackend& Backend, const std::function<void()>& Body,
+                        const std::function<void()>& Again, const TPollPace& Pace = {});
+
 // The full path of the running program's file, as the runtime's ParamStr(0)
 // gives it, links resolved; empty when the system cannot tell.
 std::string ModuleFileName();

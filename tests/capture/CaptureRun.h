@@ -61,8 +61,9 @@ ToolRun Capture(const std::vector<std::string>& args, std::optional<std::string>
 // Waits for the tool to end: its exit code (128 + N for a death by signal N).
 int WaitForCapture(TRunningCapture& Running);
 #if defined(_WIN32)
-// Presses Ctrl+C at the console the tool runs in.
-void PressCtrlC(const TRunningCapture& Running);
+// Presses Ctrl+C at the console the tool runs in; false if there was none
+// to attach to (the tool has gone, or is going).
+bool PressCtrlC(const TRunningCapture& Running);
 #endif
 
 std::vector<std::uint8_t> ReadAll(const std::string& path);

@@ -107,11 +107,12 @@ BOOL WINAPI Swallow(DWORD) { return TRUE; }
 // From inside the tool's console, which this process joins for the moment.
 // It takes the keys in itself with a handler of its own: ignoring them
 // (a null handler) would be inherited by the tools it starts next.
-void PressCtrlC(const TRunningCapture& Running) {
+bool PressCtrlC(const TRunningCapture& Running) {
   static const BOOL swallowing = SetConsoleCtrlHandler(Swallow, TRUE);
-  ASSERT_TRUE(swallowing);
+  EXPECT_TRUE(swallowing);
   FreeConsole();
-  ASSERT_TRUE(AttachConsole(Running.Id)) << "AttachConsole: " << GetLastError();
+  if (!AttachConsole(Running.Id)) return false;
   EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
   FreeConsole();
+  return true;
 }

@@ -579,13 +579,14 @@ TEST(Outputs, AStopSignalKeepsEveryOldFileAndLeavesNothingElse) {
     call.Args = {"-y", "--dir", data, "--ticks", "100000000", c.option, out};
     call.Args.insert(call.Args.end(), c.extra.begin(), c.extra.end());
     TRunningCapture running = StartCapture(call);
-    // Under way: its temporary file is there, or it waits on the full FIFO.
-    if (kind == "fifo") {
-      std::this_thread::sleep_for(300ms);
-    } else {
-      ASSERT_TRUE(TemporariesAppear(dir, 1)) << "the capture never got under way";
-      std::this_thread::sleep_for(300ms);
-    }
+    // Under way, and listening for the signals since before it opened its
+    // output: its temporary file is there, or its frames fill the FIFO.
+    pollfd frames{holder, POLLIN, 0};
+    const bool underWay =
+        kind == "fifo" ? poll(&frames, 1, 20000) == 1 : TemporariesAppear(dir, 1);
+    if (!underWay) kill(running.Pid, SIGKILL);  // a show with no end
+    ASSERT_TRUE(underWay) << "the capture never got under way";
+    std::this_thread::sleep_for(300ms);
     const std::vector<pid_t> encoders = ChildrenOf(running.Pid);
     ASSERT_EQ(encoders.size(), std::strcmp(c.option, "--video") == 0 ? 1u : 0u);
     if (c.encoderStopped) {

@@ -62,6 +62,12 @@ class TPipeServer {
     return bytes_;
   }
   const std::string& Head() const { return head_; }
+  // The tool has opened the pipe and bytes of its wait in it unread.
+  bool Filling() const {
+    DWORD waiting = 0;
+    return connected_ && PeekNamedPipe(pipe_, nullptr, 0, nullptr, &waiting, nullptr) &&
+           waiting > 0;
+  }
 
  private:
   std::string name_;
@@ -101,6 +107,52 @@ std::int64_t LongFileSize(const std::string& Path) {
                             &data))
     return -1;
   return std::int64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
+
+// Whether Holds comes true within a generous while, however loaded the
+// machine.
+bool Within(const std::function<bool()>& Holds) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!Holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+struct TStoppedRun {
+  ToolRun Run;
+  double Seconds = 0;  // from the request to the tool's end
+  bool Ended = false;  // by the test, the tool having not stopped
+};
+
+// Presses Ctrl+C (twice, a moment apart, if Twice) and waits for the tool
+// to end. A tool that does not stop is ended after a while, so that the
+// test fails then instead of waiting for ever.
+TStoppedRun StopCapture(TRunningCapture& Running, bool Twice = false) {
+  HANDLE process = nullptr;
+  DuplicateHandle(GetCurrentProcess(), Running.Process, GetCurrentProcess(), &process, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PressCtrlC(Running)) << "AttachConsole: " << GetLastError();
+  // The second finds the tool cleaning up, or already gone.
+  if (Twice) {
+    std::this_thread::sleep_for(2ms);
+    const bool pressed = PressCtrlC(Running);
+    EXPECT_TRUE(pressed || WaitForSingleObject(process, 10000) == WAIT_OBJECT_0)
+        << "AttachConsole: " << GetLastError();
+  }
+  TStoppedRun stopped;
+  std::thread watchdog([&] {
+    if (WaitForSingleObject(process, 10000) != WAIT_TIMEOUT) return;
+    stopped.Ended = true;
+    TerminateProcess(process, 1);
+  });
+  stopped.Run = FinishCapture(Running);
+  stopped.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  watchdog.join();
+  CloseHandle(process);
+  return stopped;
 }
 
 // --- Every kind of name -------------------------------------------------------
@@ -272,15 +324,17 @@ TEST(Outputs, TheEncodersTemporaryFileCannotBeMovedOrRemoved) {
   call.Args = {"--dir", data, "--ticks", "100000000", "--video", dir + "\\out.mkv"};
   call.Path = ORB_STAND_IN_DIR;
   TRunningCapture running = StartCapture(call);
-  ASSERT_TRUE(TemporariesAppear(dir, 1));
+  const bool underWay = TemporariesAppear(dir, 1);
+  if (!underWay) TerminateProcess(running.Process, 1);  // a show with no end
+  ASSERT_TRUE(underWay);
   std::this_thread::sleep_for(200ms);
   const std::string temp = dir + "\\" + Leftovers(dir).front();
   const std::wstring name = Widen(temp, kAnsiCodePage);
   EXPECT_FALSE(DeleteFileW(name.c_str()));
   EXPECT_FALSE(MoveFileExW(name.c_str(), Widen(dir + "\\moved", kAnsiCodePage).c_str(), 0));
-  PressCtrlC(running);
-  const ToolRun r = FinishCapture(running);
-  EXPECT_EQ(r.exitCode, 128 + 2) << r.err;
+  const TStoppedRun stopped = StopCapture(running);
+  EXPECT_FALSE(stopped.Ended) << "the tool did not stop";
+  EXPECT_EQ(stopped.Run.exitCode, 128 + 2) << stopped.Run.err;
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
@@ -320,23 +374,16 @@ TEST(Outputs, CtrlCKeepsEveryOldFileAndLeavesNothingElse) {
     call.Args = {"-y", "--dir", data, "--ticks", "100000000", c.option, out};
     call.Path = ORB_STAND_IN_DIR;
     TRunningCapture running = StartCapture(call);
-    // Under way: its temporary file is there, or it waits on the full pipe.
-    if (kind == "pipe") {
-      std::this_thread::sleep_for(500ms);
-    } else {
-      const auto deadline = std::chrono::steady_clock::now() + 20s;
-      while (!HasTemporary(dir) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-      ASSERT_TRUE(HasTemporary(dir)) << "the capture never got under way";
-      std::this_thread::sleep_for(100ms);
-    }
-    PressCtrlC(running);
-    if (c.twice) {
-      std::this_thread::sleep_for(2ms);
-      PressCtrlC(running);
-    }
-    const ToolRun r = FinishCapture(running);
-    EXPECT_EQ(r.exitCode, 128 + 2) << r.err;
+    // Under way, and listening for Ctrl+C since before it opened its
+    // output: its temporary file is there, or its frames fill the pipe.
+    const bool underWay = Within([&] { return kind == "pipe" ? pipe->Filling() : HasTemporary(dir); });
+    if (!underWay) TerminateProcess(running.Process, 1);
+    ASSERT_TRUE(underWay) << "the capture never got under way";
+    std::this_thread::sleep_for(100ms);
+    const TStoppedRun stopped = StopCapture(running, c.twice);
+    EXPECT_FALSE(stopped.Ended) << "the tool did not stop";
+    EXPECT_EQ(stopped.Run.exitCode, 128 + 2) << stopped.Run.err;
+    EXPECT_LT(stopped.Seconds, 2.0) << "the tool was slow to stop";
     EXPECT_EQ(Leftovers(dir), before);
     if (kind == "existing") {
       EXPECT_EQ(Slurp(out), "old");

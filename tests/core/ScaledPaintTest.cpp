@@ -1,6 +1,7 @@
 // The magnified window: where the form's picture goes, that every paint is
 // the unmagnified one with each pixel a block of one colour, and that a
-// picture drawn in the window's memory at scale comes home intact.
+// picture drawn in the window's memory at scale comes home intact; and in a
+// window lent by another program, shrunk where it does not fit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/core/ShowFixture.h"
+#include "platform/vcl/HostPaint.h"
 #include "platform/vcl/WindowFit.h"
 #include "platform/vcl/WindowPaint.h"
 #include "platform/win32/Win32.h"
@@ -40,6 +42,66 @@ TEST(ScaledPaint, PlacementIsTheLargestWholeScaleCentred) {
     EXPECT_EQ(p.Scale, c.Want.Scale);
     EXPECT_EQ(p.Left, c.Want.Left);
     EXPECT_EQ(p.Top, c.Want.Top);
+  }
+}
+
+// A lent window of any size shows the whole picture: magnified as the
+// scaled modes do where it fits, else shrunk by the smallest whole factor
+// that fits (xscreensaver's preview box, Windows' 152x112 one), centred.
+TEST(HostPaint, TheWholePictureLiesInAnyWindowCentred) {
+  const struct {
+    int Width, Height;
+    int Scale, Shrink, Left, Top, AreaW, AreaH;
+  } cases[] = {
+      {640, 480, 1, 1, 0, 0, 640, 480},
+      {1920, 1080, 2, 1, 320, 60, 1280, 960},
+      {3840, 2160, 4, 1, 640, 120, 2560, 1920},
+      {639, 480, 1, 2, 159, 120, 320, 240},  // a pixel short: shrunk
+      {725, 407, 1, 2, 202, 83, 320, 240},
+      {320, 240, 1, 2, 0, 0, 320, 240},
+      {319, 240, 1, 3, 53, 40, 213, 160},  // the fraction dropped
+      {152, 112, 1, 5, 12, 8, 128, 96},
+      {1, 1, 1, 321, 0, 0, 1, 1},
+      {0, 100, 1, 1, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    const THostPlacement p = PlaceInHost(c.Width, c.Height, kFormW, kFormH);
+    EXPECT_EQ(p.At.Scale, c.Scale);
+    EXPECT_EQ(p.Shrink, c.Shrink);
+    EXPECT_EQ(p.Left, c.Left);
+    EXPECT_EQ(p.Top, c.Top);
+    EXPECT_EQ(p.Width, c.AreaW);
+    EXPECT_EQ(p.Height, c.AreaH);
+    EXPECT_LE(p.Left + p.Width, c.Width);
+    EXPECT_LE(p.Top + p.Height, c.Height);
+  }
+}
+
+// Each window pixel of a shrunk picture is the frame pixel at its place
+// times the factor; where a picture of another size does not reach, the
+// background.
+TEST(HostPaint, AShrunkPictureKeepsEveryFactorthPixel) {
+  TBitmap frame(kFormW, kFormH), small(100, 50);
+  for (int i = 0; i < kFormW * kFormH; ++i) frame.Pixels()[i] = static_cast<std::uint32_t>(i);
+  for (int i = 0; i < 100 * 50; ++i) small.Pixels()[i] = 0x00ABCDEFu;
+  const TBitmap* pictures[] = {&frame, &small, nullptr};
+  for (const TBitmap* picture : pictures) {
+    const THostPlacement p = PlaceInHost(319, 240, kFormW, kFormH);  // shrunk by 3
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(p.Width + 2) * p.Height, 0xDEAD);
+    ComposeShrunk(out.data(), p.Width + 2, p, picture, 0x00F0F0F0);
+    for (int y = 0; y < p.Height; ++y) {
+      for (int x = 0; x < p.Width; ++x) {
+        const int fx = x * 3, fy = y * 3;
+        const std::uint32_t want =
+            picture != nullptr && fx < picture->Width() && fy < picture->Height()
+                ? picture->Pixels()[fy * picture->Width() + fx]
+                : 0x00F0F0F0u;
+        ASSERT_EQ(out[static_cast<std::size_t>(y) * (p.Width + 2) + x], want) << x << "," << y;
+      }
+      ASSERT_EQ(out[static_cast<std::size_t>(y) * (p.Width + 2) + p.Width], 0xDEADu)
+          << "wrote past the area";
+    }
   }
 }
 

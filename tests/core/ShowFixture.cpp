@@ -14,30 +14,14 @@
 #include "shell/Program.h"
 #include "tests/TestDirs.h"
 
-void ResetShowToProgramStart() {
-  delete ScreenDIB;
-  delete TrailDIB;
-  ScreenDIB = TrailDIB = nullptr;
-  for (TPointGrid* g : {&ShapeA0, &ShapeA1, &ShapeB0, &ShapeB1, &MorphA, &MorphB})
-    g->fill(TPoint3D{0, 0, 0});
-  StageNo = 0;
-  for (int k = 0; k < kAngleCount; ++k) Angles[k] = Spins[k] = 0.0;
-  TintRed = 0;
-  TintGreen = 255;
-  TintBlue = 0;
-  CrossLinks = 0;
-  MorphWeight = MorphStep = 0;
-  ModuleHandle = PlayHandle = 0;
-  Form1 = nullptr;
-}
-
 void ShowRun::Run() {
   ResetShowToProgramStart();
   // As in the capture tool: no sound device, and nothing pulls the sound.
   SetMidasOutput(TMidasOutput::Offline);
   ClearMidasCallLog();
   THeadlessBackend backend;
-  backend.TickLimit = tickLimit;
+  run = 1;
+  backend.TickLimit = runs > 1 ? -1 : tickLimit;
   backend.OnErrorReport = [&](const std::string&, const std::string& text) {
     errorReports.push_back(text);
   };
@@ -50,7 +34,15 @@ void ShowRun::Run() {
   backend.ViewHeight = viewHeight;
   const auto home = std::filesystem::current_path();
   if (!dir.empty()) std::filesystem::current_path(dir);
-  exitCode = RunProgram(backend, OrbProgram);
+  if (runs == 1) {
+    exitCode = RunProgram(backend, OrbProgram);
+  } else {
+    exitCode = RunProgramRepeating(backend, OrbProgram, [&] {
+      ResetShowToProgramStart();
+      ClearMidasCallLog();
+      if (++run == runs) backend.TickLimit = tickLimit;
+    });
+  }
   std::filesystem::current_path(home);
   ticks = backend.Ticks();
 }

@@ -1,5 +1,5 @@
-// Puts every module-level object of the show back to its program-start value,
-// so that one test process can run the show many times.
+// Runs the show on the in-memory backend, each run from the program-start
+// state (shell/ShowReset.h), so that one test process can run it many times.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,16 +9,20 @@
 
 #include "geometry/PointGrid.h"
 #include "platform/vcl/Headless.h"
+#include "shell/ShowReset.h"
 
 inline std::ostream& operator<<(std::ostream& os, const TPoint3D& p) {
   return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
 }
 
-void ResetShowToProgramStart();
-
 // Runs the whole program on the in-memory backend from a data directory.
 struct ShowRun {
-  std::int64_t tickLimit = -1;
+  std::int64_t tickLimit = -1;  // of the last run
+  // How many times the show plays, as a screen saver plays it: each time it
+  // ends, the next starts from the program-start state; the last, cut at
+  // tickLimit, must not end by itself. run is the one playing, from 1.
+  int runs = 1;
+  int run = 0;
   std::string dir;  // made by the caller; the run changes into it and back
   std::function<void(std::int64_t tick)> onTickEnd;
   std::function<void(const std::uint32_t*, std::int64_t tick)> onPaint;

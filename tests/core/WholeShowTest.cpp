@@ -16,6 +16,17 @@
 #include "show/StageScript.h"
 
 namespace {
+// FrameDigest of a painted frame as rgb24, as the known frames keep it.
+std::uint64_t PictureDigest(const std::uint32_t* Pixels) {
+  std::vector<std::uint8_t> bytes(kFrameWidth * kFrameHeight * 3);
+  for (int k = 0; k < kFrameWidth * kFrameHeight; ++k) {
+    bytes[3 * k] = static_cast<std::uint8_t>(Pixels[k] >> 16);
+    bytes[3 * k + 1] = static_cast<std::uint8_t>(Pixels[k] >> 8);
+    bytes[3 * k + 2] = static_cast<std::uint8_t>(Pixels[k]);
+  }
+  return FrameDigest(bytes.data(), bytes.size());
+}
+
 TEST(WholeShow, StagesComeOnTheirTicksAndTheShowEndsAtSixteen) {
   const std::string dir = FreshDir("whole");
   WriteSolidBmp(dir + "/" + kEndPictureFile, 320, 200, 200, 10, 20);
@@ -96,14 +107,8 @@ TEST(WholeShow, EveryFrameIsTheKnownOne) {
   run.dir = FreshDir("known-frames");  // no data: no music, no closing picture
   run.tickLimit = kKnownTicks;
   std::vector<TKnownFrame> seen(kKnownTicks + 1, TKnownFrame{});
-  std::vector<std::uint8_t> bytes(kFrameWidth * kFrameHeight * 3);
   run.onPaint = [&](const std::uint32_t* p, std::int64_t tick) {
-    for (int k = 0; k < kFrameWidth * kFrameHeight; ++k) {
-      bytes[3 * k] = static_cast<std::uint8_t>(p[k] >> 16);
-      bytes[3 * k + 1] = static_cast<std::uint8_t>(p[k] >> 8);
-      bytes[3 * k + 2] = static_cast<std::uint8_t>(p[k]);
-    }
-    seen.at(tick).Picture = FrameDigest(bytes.data(), bytes.size());
+    seen.at(tick).Picture = PictureDigest(p);
   };
   run.onTickEnd = [&](std::int64_t tick) {
     TKnownFrame& frame = seen.at(tick);
@@ -155,6 +160,30 @@ TEST(WholeShow, EveryFrameIsTheKnownOne) {
                   << " frames after it differ too";
     break;
   }
+}
+
+// Played again from the program-start state after its closing picture, as
+// a screen saver plays it over and over, the show draws every frame of its
+// first run once more: nothing the first run left behind reaches the second.
+TEST(WholeShow, PlayedAgainItDrawsEveryKnownFrameOnceMore) {
+  ShowRun run;
+  run.dir = FreshDir("again");
+  WriteSolidBmp(run.dir + "/" + kEndPictureFile, 640, 480, 200, 10, 20);  // the first run ends
+  run.runs = 2;
+  run.tickLimit = kKnownTicks;
+  std::vector<std::uint64_t> second(kKnownTicks + 1, 0);
+  run.onPaint = [&](const std::uint32_t* p, std::int64_t tick) {
+    if (run.run == 2) second.at(tick) = PictureDigest(p);
+  };
+  run.Run();
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.run, 2) << "the first run did not end by itself";
+  ASSERT_EQ(run.ticks, kKnownTicks);
+  for (int tick = 1; tick <= kKnownTicks; ++tick)
+    if (second[tick] != kKnownFrames[tick - 1].Picture) {
+      ADD_FAILURE() << "tick " << tick << " of the second run is not the known frame";
+      break;
+    }
 }
 
 // Whatever stops the closing picture, the show reports it and goes on with

@@ -16,6 +16,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +193,10 @@ class TRun {
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
   ~TRun() {
+    if (ender_.joinable()) {
+      show_.Signal(SIGKILL);
+      ender_.join();
+    }
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
@@ -218,6 +224,7 @@ class TRun {
                      ErrPath(), blocked))
       return Error = "cannot start the show", false;
     started_ = TClock::now();
+    WatchTheEnd();
     Step();  // at launch: now, before the next case is set up
     return true;
   }
@@ -226,7 +233,9 @@ class TRun {
     if (!running_) return;
     if (!show_.Running()) {
       running_ = false;
-      endedAfter_ = SecondsSince(sentAt_);
+      ender_.join();
+      endedAfter_ = std::chrono::duration<double>(TClock::time_point(TClock::duration(endedAt_)) -
+                                                  sentAt_).count();
       return;
     }
     if (!sent_ && MomentHasCome()) {
@@ -368,6 +377,17 @@ class TRun {
       std::this_thread::sleep_for(kStep);
     }
   }
+  // Notes the moment the show's process ends, as it ends: the steps, which
+  // look at every run in turn, may see it only a good while later on a
+  // loaded machine. It waits without reaping, which stays with show_.
+  void WatchTheEnd() {
+    ender_ = std::thread([this, pid = show_.Pid()] {
+      siginfo_t info{};
+      while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+      }
+      endedAt_ = TClock::now().time_since_epoch().count();
+    });
+  }
   std::string LogPath() const { return dir_ + "/ticks.log"; }
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
 
@@ -406,6 +426,8 @@ class TRun {
   TClock::time_point started_, sentAt_;
   std::optional<Window> window_, box_;
   bool running_ = true, sent_ = false, hung_ = false;
+  std::thread ender_;
+  std::atomic<TClock::rep> endedAt_{0};
   double endedAfter_ = 0;  // seconds from the request to the show's end
 };
 

@@ -97,6 +97,10 @@ class TLiveShow : public ::testing::Test {
 
   std::string LogPath() const { return dir_ + "/ticks.log"; }
   std::string ErrPath() const { return dir_ + "/stderr.txt"; }
+  std::size_t TicksLogged() const { return ReadTickLog(LogPath()).Ticks.size(); }
+  bool Within(double Seconds, const std::function<bool()>& Holds) {
+    return HoldsWhileRunning(show_, Seconds, Holds);
+  }
 
   std::string dir_;
   std::string exe_;  // the show, away from the build tree's data
@@ -266,15 +270,14 @@ TEST_F(TLiveShow, ReportsAnUnreadableClosingPictureAndGoesOn) {
     return std::max(std::abs(2 * facts.Left + facts.Width - 2 * show.Left - show.Width),
                     std::abs(2 * facts.Top + facts.Height - 2 * show.Top - show.Height));
   };
-  for (int n = 0; n < 100 && offCentre() > 1; ++n)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Within(kStartSeconds, [&] { return offCentre() <= 1; });
   EXPECT_LE(offCentre(), 1) << "the box stands at " << facts.Left << "," << facts.Top << " ("
                             << facts.Width << "x" << facts.Height << ")";
   constexpr auto kHeld = std::chrono::seconds(1);
   std::this_thread::sleep_until(shown + kHeld);
   ASSERT_TRUE(show_.Running());
   PressReturn(x.Connection(), *box);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Within(kStartSeconds, [&] { return TicksLogged() >= std::size_t{kShowTicks + 2}; });
   show_.Signal(SIGTERM);
   EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
 
@@ -314,7 +317,7 @@ TEST_F(TLiveShow, EndsInOrderWhenAsked) {
     TXServer x;
     Start(x, 1024, 768);
     if (HasFatalFailure()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Within(kStartSeconds, [&] { return TicksLogged() > 0; })) << ReadFile(ErrPath());
     switch (request) {
       case TEndRequest::Term: show_.Signal(SIGTERM); break;
       case TEndRequest::Interrupt: show_.Signal(SIGINT); break;
@@ -344,7 +347,12 @@ TEST_P(TLiveShowPath, GoesOnDrawingThroughChangesOfSize) {
   auto resize = [&](int w, int h) {
     XResizeWindow(dpy, *window_, static_cast<unsigned>(w), static_cast<unsigned>(h));
     XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  };
+  // The next picture that differs from Last, however late it comes.
+  auto next = [&](const TFrame& Last) {
+    TFrame shot = GrabWindow(dpy, *window_);
+    Within(kStartSeconds, [&] { return (shot = GrabWindow(dpy, *window_)) != Last; });
+    return shot;
   };
   const struct {
     int Width, Height;
@@ -352,9 +360,10 @@ TEST_P(TLiveShowPath, GoesOnDrawingThroughChangesOfSize) {
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
     resize(size.Width, size.Height);
-    const TFrame a = GrabWindow(dpy, *window_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const TFrame b = GrabWindow(dpy, *window_);
+    // Two pictures drawn since: the first may be the one the new size
+    // brought.
+    const TFrame a = next(GrabWindow(dpy, *window_));
+    const TFrame b = next(a);
     ASSERT_EQ(a.size(), static_cast<std::size_t>(size.Width) * size.Height * 3);
     EXPECT_NE(a, b) << "the picture stopped moving";
     if (size.Width > kWidth) {  // the column past the picture is the form's colour
@@ -439,6 +448,11 @@ TEST_F(TLiveShow, SaysInOneLineWhatItCannotUseAndGoesOn) {
     Start(x, 1024, 768, c.Env);
     if (HasFatalFailure()) return;
     c.Started();
+    // Said, or for a line that may not come, under way; then a while longer,
+    // in which it must not be said again.
+    Within(kStartSeconds, [&] {
+      return c.OrNothing ? TicksLogged() > 0 : ReadFile(ErrPath()).size() >= c.Said.size();
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     show_.Signal(SIGTERM);
     EXPECT_EQ(show_.Wait(kStartSeconds), 0);

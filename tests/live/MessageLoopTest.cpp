@@ -1,7 +1,7 @@
 // The one message loop, on a backend whose clock and events are scripted:
 // ticks on the timer's grid with late ones folded, events heard between
-// ticks, and the show's own paced polls that throw messages away but end on
-// a request to quit.
+// ticks, the show's own paced polls that throw messages away but end on a
+// request to quit, and a program run over and over until it is asked to end.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/System.h"
 
@@ -134,6 +135,61 @@ TEST_F(MessageLoop, EventsAreHeardBetweenTicksWithoutMovingTheGrid) {
 TEST_F(MessageLoop, WithNoTimerAndNoEventToComeTheLoopEnds) {
   app.MessageLoop().Run(app);
   EXPECT_TRUE(backend.TickStarts.empty());
+}
+
+// A form whose third tick ends the program, with ExitCode, or, during a
+// run of polls that a request to quit cuts short, as the show ends itself.
+struct TThreeTicks : TForm {
+  static inline int ExitCode = 0;
+  explicit TThreeTicks(TComponent* Owner) : TForm(Owner), timer(new TTimer(this)) {
+    Width = Height = 10;
+    timer->Interval = 10;
+    timer->OnTimer = [this](TObject*) {
+      if (++ticks < 3) return;
+      MSG msg;
+      for (int k = 0; k < 1000; ++k) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+      Halt(ExitCode);
+    };
+  }
+  TTimer* timer;
+  int ticks = 0;
+};
+
+TEST(RepeatingProgram, RunsAgainUntilItIsAskedToEndOrEndsOtherwise) {
+  struct TCase {
+    const char* name;
+    std::vector<TScripted> script;
+    int exitCode;
+    int runs, code;  // how many ran, and the exit code
+  } const cases[] = {
+      // Each run is 30 ms of ticks.
+      {"a request to quit between ticks of the third", {{75 * kMs, TWindowEvent::Quit}}, 0, 3, 0},
+      {"a request to quit in its polls", {{30 * kMs, TWindowEvent::Quit}}, 0, 1, 0},
+      {"a close request", {{45 * kMs, TWindowEvent::Close}}, 0, 2, 0},
+      // until the fifth, which ticks no more and so ends unasked but not by itself
+      {"anything else", {{45 * kMs, TWindowEvent::Other}}, 0, 5, 0},
+      {"an exit code of its own", {}, 3, 1, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptBackend b;
+    b.Script.assign(c.script.begin(), c.script.end());
+    TThreeTicks::ExitCode = c.exitCode;
+    int runs = 0;
+    const int code = RunProgramRepeating(
+        b,
+        [&] {
+          ++runs;
+          TThreeTicks* form = nullptr;
+          Application->CreateForm(form);
+          Application->Run();
+        },
+        [&] {
+          if (runs == 4) b.TickLimit = 0;  // the fifth would tick no more
+        });
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(code, c.code);
+  }
 }
 
 class PacedPolls : public MessageLoop {

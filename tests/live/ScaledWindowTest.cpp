@@ -29,6 +29,8 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kShowTicks = 1023;
 constexpr double kStartSeconds = 30;
 constexpr double kWholeShowSeconds = 240;
+// Pictures taken of a running show, at least.
+constexpr std::size_t kShots = 4;
 
 using TFrame = std::vector<std::uint8_t>;  // rgb24
 
@@ -83,12 +85,8 @@ class TScaledShow : public ::testing::TestWithParam<TModeCase> {
   // Seconds. It starts in a fraction of a second natively and in seconds
   // under an emulator: a test that looks at it running waits for this.
   bool FirstTickLogged(TChild& Show, double Seconds) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (Show.Running() && std::chrono::steady_clock::now() < until) {
-      if (!ReadTickLog(dir_ + "/ticks.log").Ticks.empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return HoldsWhileRunning(Show, Seconds,
+                             [&] { return !ReadTickLog(dir_ + "/ticks.log").Ticks.empty(); });
   }
   std::vector<std::string> Env(const TXServer& X, const char* Renderer) const {
     return {"DISPLAY=" + X.Name(), "ORB_TICK_LOG=" + dir_ + "/ticks.log", "SDL_AUDIODRIVER=dummy",
@@ -121,11 +119,13 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   XFree(hint.res_name);
   XFree(hint.res_class);
 
-  // Pictures while it runs: a few, or all the way to the end.
+  // Pictures while it runs: a few, over a few seconds at least, however
+  // slowly a loaded machine grabs them; or all the way to the end.
   ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
   std::vector<TFrame> shots;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (show.Running() && (c.EndKey == 0 || std::chrono::steady_clock::now() < until)) {
+  while (show.Running() && (c.EndKey == 0 || shots.size() < kShots ||
+                            std::chrono::steady_clock::now() < until)) {
     TFrame shot = GrabWindow(x.Connection(), *w);
     if (shot.size() == std::size_t{3} * c.Width * c.Height) shots.push_back(std::move(shot));
     std::this_thread::sleep_for(std::chrono::milliseconds(c.EndKey == 0 ? 700 : 250));
@@ -141,7 +141,7 @@ TEST_P(TScaledShow, ShowsCapturedFramesInExactBlocks) {
   std::size_t closing = 0;
   const std::set<std::size_t> frames = CapturedFrames(dir_, closing);
   ASSERT_GE(frames.size(), std::size_t{kShowTicks});
-  ASSERT_GE(shots.size(), 4u);
+  ASSERT_GE(shots.size(), kShots);
   bool closingSeen = false;
   for (std::size_t k = 0; k < shots.size(); ++k) {
     const int areaW = c.AreaWidth != 0 ? c.AreaWidth : kWidth * c.Scale;
@@ -180,73 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                   768, 0, 171, 0, "magnified by the processor", XK_Escape, 1024}),
     [](const ::testing::TestParamInfo<TModeCase>& i) { return std::string(i.param.Name); });
 
-class TForeignWindow : public TScaledShow {};
-
-// A window another program made, as a screen saver hands it over: the show
-// draws in it at the largest scale that fits, and leaves it there at the end.
-TEST_F(TForeignWindow, DrawsInAWindowItIsGiven) {
-  TXServer x;
-  std::string error;
-  ASSERT_TRUE(x.Start(1024, 768, error)) << error;
-  Display* dpy = x.Connection();
-  const Window mine = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
-                                          WhitePixel(dpy, DefaultScreen(dpy)));
-  XMapWindow(dpy, mine);
-  XSync(dpy, False);
-  const struct {
-    const char* Name;
-    bool ByVariable;
-  } ways[] = {{"--window-id", false}, {"XSCREENSAVER_WINDOW", true}};
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.Name);
-    std::vector<std::string> env = Env(x, nullptr);
-    std::vector<std::string> argv{exe_};
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", mine);
-    if (way.ByVariable)
-      env.push_back(std::string("XSCREENSAVER_WINDOW=") + id);
-    else
-      argv.insert(argv.end(), {"--window-id", id});
-    std::filesystem::remove(dir_ + "/ticks.log");
-    TChild show;
-    ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, env, dir_ + "/stderr.txt"));
-    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
-    const TFrame shot = GrabWindow(dpy, mine);
-    ASSERT_EQ(shot.size(), std::size_t{800} * 700 * 3);
-    EXPECT_FALSE(UnblockPicture(shot, 800, 700, 1, 80, 110).empty()) << "not centred on black";
-    show.Signal(SIGTERM);
-    EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
-    XWindowAttributes a;
-    EXPECT_TRUE(XGetWindowAttributes(dpy, mine, &a)) << "the window went with the show";
-  }
-
-  // A window that is not there: one line naming it as it was given, exit 1,
-  // no box to wait on.
-  TChild show;
-  ASSERT_TRUE(show.Spawn(OwnProgram({exe_, "--window-id", "0x7ffffff"}), dir_, Env(x, nullptr),
-                         dir_ + "/stderr.txt"));
-  EXPECT_EQ(show.Wait(kStartSeconds), 1);
-  const std::string said = ReadFile(dir_ + "/stderr.txt");
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("no window 0x7ffffff\n"), std::string::npos) << said;
-}
-
-// Another client destroying the window, as a screen saver may do with the
-// window it lent: in every mode the show takes it as a close request, ends
-// in order before its time and says nothing.
+// Another client destroying the show's window: in every mode the show takes
+// it as a close request, ends in order before its time and says nothing,
+// also while it is starting, as soon as the window is mapped, before a first
+// picture is put in it. (A lent window's end: HostedTest.cpp.)
 TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
   const struct {
     const char* Name;
     std::vector<std::string> Args;
     const char* Renderer;
-    bool Lent;  // a window of the test's own, given by --window-id
+    bool AsItStarts;  // or a second into the show
   } cases[] = {
       {"fullscreen, processor", {"--fullscreen"}, nullptr, false},
       {"fullscreen, GL", {"--fullscreen"}, "opengl", false},
       {"scale 2, GL", {"--scale", "2"}, "opengl", false},
-      {"a window it was given", {}, nullptr, true},
+      {"scale 2, GL, as it starts", {"--scale", "2"}, "opengl", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -256,22 +204,16 @@ TEST_F(TScaledShow, EndsInOrderWhenAnotherClientDestroysTheWindow) {
     Display* dpy = x.Connection();
     std::vector<std::string> argv{exe_};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
-    std::optional<Window> w;
-    if (c.Lent) {
-      w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 800, 700, 0, 0,
-                              WhitePixel(dpy, DefaultScreen(dpy)));
-      XMapWindow(dpy, *w);
-      XSync(dpy, False);
-      argv.insert(argv.end(), {"--window-id", std::to_string(*w)});
-    }
     std::filesystem::remove(dir_ + "/ticks.log");
     TChild show;
     ASSERT_TRUE(show.Spawn(OwnProgram(argv), dir_, Env(x, c.Renderer), dir_ + "/stderr.txt"));
-    if (!c.Lent) w = FindMappedWindow(dpy, "Form1", kStartSeconds);
+    const std::optional<Window> w = FindMappedWindow(dpy, "Form1", kStartSeconds);
     ASSERT_TRUE(w.has_value()) << ReadFile(dir_ + "/stderr.txt");
-    ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
+    if (!c.AsItStarts) {
+      ASSERT_TRUE(FirstTickLogged(show, kStartSeconds)) << ReadFile(dir_ + "/stderr.txt");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ASSERT_TRUE(show.Running()) << ReadFile(dir_ + "/stderr.txt");
+    }
     XDestroyWindow(dpy, *w);
     XFlush(dpy);
     EXPECT_EQ(show.Wait(kStartSeconds), 0) << ReadFile(dir_ + "/stderr.txt");
@@ -296,7 +238,12 @@ TEST_F(TScaledShow, TheFormsOwnWindowIgnoresEscAndQ) {
   ASSERT_TRUE(w.has_value());
   PressKey(x.Connection(), *w, XK_Escape);
   PressKey(x.Connection(), *w, XK_q);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Ticks after the keys, between which the show took them in, however
+  // late a loaded machine lets them come.
+  const std::size_t pressedAt = ReadTickLog(dir_ + "/ticks.log").Ticks.size();
+  HoldsWhileRunning(show, kStartSeconds, [&] {
+    return ReadTickLog(dir_ + "/ticks.log").Ticks.size() >= pressedAt + 3;
+  });
   EXPECT_TRUE(show.Running());
   show.Signal(SIGTERM);
   EXPECT_EQ(show.Wait(kStartSeconds), 0);

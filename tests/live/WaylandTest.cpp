@@ -8,13 +8,11 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "show/StageScript.h"
 #include "tests/OwnPrograms.h"
@@ -143,15 +141,12 @@ TEST_P(TWaylandPicture, ShowsTheClosingPictureExactlyAndUndecorated) {
   StartShow(c.Args);
   if (HasFatalFailure()) return;
   TArea last;
-  bool seen = false;
-  while (!seen && show_.Running()) {
+  const bool seen = HoldsWhileRunning(show_, kWholeShowSeconds, [&] {
     const TFrame shot = GrabWindow(x_.Connection(), weston_.Output(0));
-    if (shot.size() == std::size_t{3} * kOutputW * kOutputH) {
-      last = NotDesktop(shot, kOutputW, kOutputH);
-      seen = ShowsInBlocks(shot, kOutputW, kOutputH, last, captured.Closing, c.Scale);
-    }
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+    if (shot.size() != std::size_t{3} * kOutputW * kOutputH) return false;
+    last = NotDesktop(shot, kOutputW, kOutputH);
+    return ShowsInBlocks(shot, kOutputW, kOutputH, last, captured.Closing, c.Scale);
+  }, 250);
   show_.Signal(SIGTERM);
   EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
   EXPECT_TRUE(seen) << "the closing picture was never seen exactly; the last picture on the "
@@ -190,14 +185,11 @@ TEST_F(TWaylandShow, GoesFullScreenOnTheOutputNamed) {
       }
     return f;
   };
-  bool seen = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
-  while (!seen && show_.Running() && std::chrono::steady_clock::now() < until) {
+  const bool seen = HoldsWhileRunning(show_, kStartSeconds, [&] {
     const TFrame shot = GrabWindow(x_.Connection(), weston_.Output(1));
-    seen = shot.size() == std::size_t{3} * kOutputW * kOutputH &&
+    return shot.size() == std::size_t{3} * kOutputW * kOutputH &&
            captured.Frames.count(Digest(frameIn(shot))) != 0;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  }, 100);
   ASSERT_TRUE(seen) << "no frame of the show, centred on black, on the output named; the show said:\n"
                     << ReadFile(ErrPath());
   const TFrame other = GrabWindow(x_.Connection(), weston_.Output(0));

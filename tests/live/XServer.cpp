@@ -120,11 +120,20 @@ void TXServer::Kill() {
   pid_ = -1;
 }
 
+// Xvfb has been seen to take SIGTERM and stay in its loop: after 10 s it is
+// killed, so that a test ends rather than waits for it until its timeout.
 TXServer::~TXServer() {
   if (dpy_ != nullptr) XCloseDisplay(dpy_);
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
@@ -165,6 +174,14 @@ bool TChild::Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
   pid_ = fork();
   if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   if (pid_ == 0) {
+    // As a user's shell starts it, whatever this process was given (a
+    // background job ignores SIGINT, nohup SIGHUP), which the show would
+    // keep: the requests to end taken as by default, and only the signals
+    // asked for blocked.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &byDefault, nullptr);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     const int err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0 && chdir(Dir.c_str()) == 0 && dup2(err, 1) >= 0 && dup2(err, 2) >= 0)
       execve(argv[0], argv.data(), envp.data());
@@ -343,6 +360,16 @@ std::optional<Window> FindTopLevel(Display* Dpy, const std::string& Name, bool M
   return found;
 }
 }  // namespace
+
+bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds,
+                       int EveryMs) {
+  const auto start = TClock::now();
+  while (!Holds()) {
+    if (!Child.Running() || SecondsSince(start) > Seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(EveryMs));
+  }
+  return true;
+}
 
 std::optional<Window> FindMappedWindow(Display* Dpy, const std::string& Name,
                                        double Seconds) {

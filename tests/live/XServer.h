@@ -44,9 +44,11 @@ class TChild {
  public:
   // Env holds "NAME=value" entries that replace or add to ours; a bare
   // "NAME" removes it. Standard output and error go to the file ErrPath.
-  // The signals in Blocked start out blocked in the child: one sent at once
-  // waits until the program lets it in. Once a child is reaped, the next
-  // may be spawned; false while one still runs.
+  // The child starts as a user's shell starts it, with SIGINT, SIGTERM and
+  // SIGHUP taken by default whatever this process was given; only the
+  // signals in Blocked start out blocked: one sent at once waits until the
+  // program lets it in. Once a child is reaped, the next may be spawned;
+  // false while one still runs.
   bool Spawn(const std::vector<std::string>& Argv, const std::string& Dir,
              const std::vector<std::string>& Env, const std::string& ErrPath,
              const std::vector<int>& Blocked = {});
@@ -65,6 +67,12 @@ class TChild {
   int status_ = 0;
   bool reaped_ = false;
 };
+
+// Whether Holds comes true within Seconds while Child runs, however late a
+// loaded machine lets it come; looked at every EveryMs milliseconds (a few
+// by default, more where each look grabs a large picture).
+bool HoldsWhileRunning(TChild& Child, double Seconds, const std::function<bool()>& Holds,
+                       int EveryMs = 5);
 
 // A weston compositor on an X server: its x11 backend makes windows of the
 // server its outputs, drawn by the pixman renderer, so that what weston

@@ -1,6 +1,7 @@
 // How both programs read their command lines, on a table of options of the
 // shapes theirs have: flags with and without letters, options with values,
-// names that begin alike, an option that only one system has.
+// names that begin alike, an option that only one system has; and options
+// that an X program's caller gives with one dash, as screen savers do.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -20,13 +21,23 @@ const TOptionSpec kOptions[] = {
     {kXid, "xid", 0, {"ID"}, {"an X window", ""}},
 };
 
+// A hack's: the one-dash forms beside a letter that begins one of them.
+enum { kRoot, kWindowId, kYell, kYes1 };
+const TOptionSpec kXOptions[] = {
+    {kRoot, "root", 0, {}, {"the root window", ""}, false, true},
+    {kWindowId, "window-id", 0, {"XID"}, {"a window"}, false, true},
+    {kYell, "yell", 0, {}, {"say it very loudly"}, false, true},  // or -y -e -l -l?
+    {kYes1, "yes", 'y', {}, {"say yes"}},
+};
+
 std::string Read(std::vector<std::string> Args, std::string& Error,
-                 TSystem System = TSystem::Posix) {
+                 TSystem System = TSystem::Posix,
+                 std::span<const TOptionSpec> Options = kOptions) {
   Args.insert(Args.begin(), "prog");
   std::vector<char*> argv;
   for (std::string& a : Args) argv.push_back(a.data());
   const auto given =
-      ReadCommandLine(kOptions, static_cast<int>(argv.size()), argv.data(), Error, System);
+      ReadCommandLine(Options, static_cast<int>(argv.size()), argv.data(), Error, System);
   if (!given) return "refused";
   std::string read;  // "NAME[=VALUE] " for each option given
   for (const TGivenOption& g : *given) read += g.Name + (g.Value ? "=" + *g.Value : "") + " ";
@@ -90,6 +101,35 @@ TEST(CommandLine, SaysInOneLineWhatIsWrong) {
     EXPECT_EQ(Read(c.Args, error, c.System), "refused");
     EXPECT_EQ(error, c.Said);
   }
+}
+
+TEST(CommandLine, TakesTheWholeNameAfterOneDashWhereTheTableSaysSo) {
+  const struct {
+    std::vector<std::string> Args;
+    const char* Read;  // or the error
+    TSystem System = TSystem::Posix;
+  } cases[] = {
+      {{"-root"}, "-root "},
+      {{"-window-id", "0x2a"}, "-window-id=0x2a "},
+      {{"-window-id=0x2a", "--root"}, "-window-id=0x2a --root "},
+      {{"-yell"}, "-yell "},  // the whole name before letters
+      {{"-y"}, "-y "},
+      {{"-ro"}, "unknown option \"-r\""},  // no beginning of a name after one dash
+      {{"-yel"}, "unknown option \"-e\""},
+      {{"-root=1"}, "-root takes no value"},
+      {{"-window-id"}, "-window-id needs a value"},
+      {{"-root"}, "unknown option \"-r\"", TSystem::Windows},  // not on that system
+  };
+  for (const auto& c : cases) {
+    std::ostringstream args;
+    for (const auto& a : c.Args) args << a << ' ';
+    SCOPED_TRACE(args.str());
+    std::string error;
+    const std::string read = Read(c.Args, error, c.System, kXOptions);
+    EXPECT_EQ(read == "refused" ? error : read, c.Read);
+  }
+  EXPECT_NE(OptionsHelp(kXOptions).find("      --window-id, -window-id XID\n"), std::string::npos)
+      << OptionsHelp(kXOptions);
 }
 
 TEST(CommandLine, TheHelpListsTheSystemsOwnOptionsWithinTheLine) {

@@ -6,11 +6,13 @@ remote protocol (no driver program in between).
     page = browser.open_page(url, 640, 480, hooks)     # hooks: JS run first
     browser.evaluate(page, 'orbTest.result()')         # its JSON value
     browser.click(page, x, y); browser.press_key(page, 'f')
+    chromium.screenshot(page, x, y, width, height)     # PNG of what it shows
     browser.console_errors(page); browser.close_page(page); browser.close()
 
 Each browser keeps its profile, caches and log inside the folder it is
 given, and is ended by its own process group.
 """
+import base64
 import json
 import os
 import signal
@@ -153,6 +155,13 @@ class Chromium(_Browser):
 
     def close_page(self, page):
         self.call('Target.closeTarget', targetId=self.targets.pop(page))
+
+    def screenshot(self, page, x, y, width, height):
+        """What the page shows in that rectangle of its view, as the display
+        compositor made it: a PNG image."""
+        r = self.call('Page.captureScreenshot', page, format='png',
+                      clip={'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1})
+        return base64.b64decode(r['data'])
 
     def click(self, page, x, y):
         for kind in ('mousePressed', 'mouseReleased'):

@@ -1,9 +1,13 @@
 // Put into the page before its own scripts run: records what the page shows
 // and plays, for page_test.py to read from window.orbTest. The test puts
-// orbTestOptions before it: {wantSamples, noWorklet, soundLateBy}.
+// orbTestOptions before it: {wantSamples, noWorklet, soundLateBy, eachPaint}.
+// With eachPaint the page draws every paint at once (Module.drawEachPaint),
+// so that every tick's frame is on the canvas to be read; without it, as a
+// user has it, only the last paint before each animation frame is drawn.
 (() => {
   const t = window.orbTest = {
-    paints: [],         // [tick, time] of every paint
+    paints: [],         // [tick, time, frame] of every draw of the canvas; frame:
+                        // the time of the animation frame it came in, or null
     digests: [],        // promises of [tick, SHA-256 of the canvas's RGBA bytes]
     exit: null,         // {code, time}
     beats: [],          // times of a 20 ms heartbeat: when the page got to run
@@ -15,6 +19,13 @@
   };
   addEventListener('click', () => { if (t.clicked === null) t.clicked = performance.now(); }, true);
   const heartbeat = setInterval(() => t.beats.push(performance.now()), 20);
+  // The animation frame running now: its callbacks are handed its time.
+  let frame = null;
+  const requestFrame = window.requestAnimationFrame;
+  window.requestAnimationFrame = callback => requestFrame.call(window, time => {
+    frame = time;
+    try { callback(time); } finally { frame = null; }
+  });
   const hex = b => Array.from(new Uint8Array(b), x => x.toString(16).padStart(2, '0')).join('');
   let analyser = null, graphData = null;
 
@@ -111,10 +122,11 @@
 
   window.Module = {
     preRun: [() => { t.ready = performance.now(); }],
+    drawEachPaint: !!orbTestOptions.eachPaint,
     onPaint(tick) {
       const now = performance.now();
-      t.paints.push([tick, now]);
-      if (analyser && tick % 16 === 0) {
+      t.paints.push([tick, now, frame]);
+      if (analyser && t.paints.length % 16 === 0) {
         analyser.getFloatTimeDomainData(graphData);
         for (const v of graphData) t.audio.graphPeak = Math.max(t.audio.graphPeak, Math.abs(v));
         t.audio.states.push(audioContext.state);

@@ -4,8 +4,9 @@ capture.
 
 Serves the web build on 127.0.0.1 alone, drives the browsers (browsers.py)
 and checks: every frame the canvas shows equals the capture's frame of that
-tick, and so does the closing picture, which stays on the canvas after the
-exit; exit code 0 reaches the page; the closing picture is held its fixed
+tick (in virtual time the page draws every tick's frame; in real time, as a
+user has it, once per animation frame the last one painted), and so does
+the closing picture, which stays on the canvas after the exit; exit code 0 reaches the page; the closing picture is held its fixed
 time while the page keeps running; the music plays, sample for sample the
 capture's sound; the layout at 640x480, centred in a larger viewport and
 magnified; the prompt where sound needs a click first; and, where the sound
@@ -26,6 +27,7 @@ import wave
 # The modules beside it are imported without leaving caches in the tree.
 sys.dont_write_bytecode = True
 from browsers import Chromium, Firefox
+from png import read_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOOKS = open(os.path.join(HERE, 'hooks.js')).read()
@@ -57,17 +59,19 @@ class Checks:
 
 def expected_show(capture, work):
     """Digests of the capture's frames, as the page hashes its canvas (RGBA,
-    opaque), and its sound."""
+    opaque), its sound, and the closing picture's RGB bytes."""
     wav_path = os.path.join(work, 'show.wav')
     proc = subprocess.Popen([capture, '-y', '--raw', '-', '--wav', wav_path],
                             stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
     frame_bytes = FRAME_W * FRAME_H * 3
     digests = []
     alpha = b'\xff' * (FRAME_W * FRAME_H)
+    closing = b''
     while True:
         rgb = proc.stdout.read(frame_bytes)
         if len(rgb) < frame_bytes:
             break
+        closing = rgb
         rgba = bytearray(FRAME_W * FRAME_H * 4)
         rgba[0::4], rgba[1::4], rgba[2::4], rgba[3::4] = rgb[0::3], rgb[1::3], rgb[2::3], alpha
         digests.append(hashlib.sha256(rgba).hexdigest())
@@ -77,7 +81,7 @@ def expected_show(capture, work):
         sound = w.readframes(w.getnframes())
     samples = without_leading_silence([int.from_bytes(sound[i:i + 2], 'little', signed=True)
                                        for i in range(0, len(sound), 2)])
-    return digests, samples[:int(AUDIO_SECONDS * 48000) * 2]
+    return digests, samples[:int(AUDIO_SECONDS * 48000) * 2], closing
 
 
 def without_leading_silence(samples):
@@ -107,24 +111,56 @@ def same_sound(heard, want):
 
 
 def hooks(**options):
-    """hooks.js with its options (wantSamples, noWorklet, soundLateBy)."""
+    """hooks.js with its options (wantSamples, noWorklet, soundLateBy,
+    eachPaint)."""
     return f'const orbTestOptions = {json.dumps(options)};\n{HOOKS}'
 
 
-def whole_show(checks, browser, session, expected, seconds, label=''):
-    """Waits for the show's end: every frame, the closing picture that stays,
-    exit code 0. The page's result."""
+# In real time at least this share of the ticks is drawn: a display's refresh
+# shows 60 of the 100 a second.
+DRAWN_AT_LEAST = 0.2
+
+
+def frames_drawn(r, expected):
+    """How the frames drawn in real time hold the capture: each the
+    capture's frame of the tick it was painted on, in the order of the
+    ticks, each at an animation frame of its own, the closing picture last,
+    and enough of them. Whether they do, and what is wrong."""
+    drawn = [d for d in r['digests'] if d[0] > 0]
+    ticks = [tick for tick, _ in drawn]
+    bad = [tick for tick, digest in drawn
+           if not 1 <= tick <= len(expected) or digest != expected[tick - 1]]
+    frames = [frame for _, _, frame in r['paints']]
+    wrong = ('' if not bad else f'tick {bad[0]} differs' if bad[0] <= len(expected) else
+             f'tick {bad[0]} drawn') or \
+        ('' if ticks == sorted(ticks) else 'ticks out of order') or \
+        ('' if None not in frames else 'a draw outside an animation frame') or \
+        ('' if len(set(frames)) == len(frames) else 'two draws in one animation frame') or \
+        ('' if ticks and ticks[-1] == len(expected) else 'no closing picture') or \
+        ('' if len(set(ticks)) >= DRAWN_AT_LEAST * len(expected) else 'too few drawn')
+    return not wrong, f'{len(set(ticks))} of {len(expected)} ticks drawn' + (', ' + wrong if wrong else '')
+
+
+def whole_show(checks, browser, session, expected, seconds, label='', every=False):
+    """Waits for the show's end: the frames (Every: each tick's, the page
+    drawing every paint; else those drawn at animation frames), the closing
+    picture that stays, exit code 0. The page's result."""
     ended = browser.wait_for(session, 'orbTest.exit !== null', seconds)
     checks.check(f'{label}the show runs to its end in the page', ended,
                  '' if ended else f'no exit within {seconds} s; ' +
                  '; '.join(browser.console_errors(session)))
     r = browser.evaluate(session, 'orbTest.result()')
-    frames = dict((tick, digest) for tick, digest in r['digests'])
-    ticks = sorted(frames)
-    bad = [t for t in range(1, len(expected) + 1) if frames.get(t) != expected[t - 1]]
-    checks.check(f'{label}every frame equals the capture\'s ({len(expected)} ticks)',
-                 ticks == list(range(1, len(expected) + 1)) and not bad,
-                 '' if not bad else f'{len(ticks)} frames painted, first differing tick {bad[0]}')
+    if every:
+        frames = dict((tick, digest) for tick, digest in r['digests'])
+        ticks = sorted(frames)
+        bad = [t for t in range(1, len(expected) + 1) if frames.get(t) != expected[t - 1]]
+        checks.check(f'{label}every frame equals the capture\'s ({len(expected)} ticks)',
+                     ticks == list(range(1, len(expected) + 1)) and not bad,
+                     '' if not bad else f'{len(ticks)} frames painted, first differing tick {bad[0]}')
+    else:
+        ok, detail = frames_drawn(r, expected)
+        checks.check(f'{label}every frame drawn, once per animation frame, equals the capture\'s',
+                     ok, detail)
     checks.check(f'{label}the closing picture stays on the canvas after the exit',
                  r['canvas']['width'] == FRAME_W and r['canvas']['height'] == FRAME_H and
                  r['canvas']['final'] == expected[-1],
@@ -147,11 +183,12 @@ def sound_checks(checks, r, sound, path):
 
 def show_run(checks, browser, url, expected, sound):
     """The whole show at 640x480 in virtual time."""
-    session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK),
+    session = browser.open_page(url, FRAME_W, FRAME_H,
+                                hooks(wantSamples=len(sound) + SOUND_SLACK, eachPaint=True),
                                 virtual_time=True)
-    r = whole_show(checks, browser, session, expected, 120)
+    r = whole_show(checks, browser, session, expected, 120, every=True)
 
-    closing = [time for tick, time in r['paints'] if tick == len(expected)]
+    closing = [time for tick, time, _ in r['paints'] if tick == len(expected)]
     held = (r['exit']['time'] - closing[0]) / 1000 if closing and r['exit'] else 0
     checks.check(f'the closing picture is held {CLOSING_SECONDS:g} s',
                  CLOSING_SECONDS - 0.05 <= held <= CLOSING_SECONDS + 0.25, f'{held:.3f} s')
@@ -177,24 +214,31 @@ def show_run(checks, browser, url, expected, sound):
     return r
 
 
-def real_time_run(checks, browser, url, expected, sound):
+def real_time_run(checks, browser, url, expected, sound, closing):
     """The whole show again on the page's own clock: the same frames and
-    sound, and what its timing was."""
+    sound, the closing picture on the screen as the display compositor
+    shows it, and what its timing was."""
     session = browser.open_page(url, FRAME_W, FRAME_H, hooks(wantSamples=len(sound) + SOUND_SLACK))
-    ended = browser.wait_for(session, 'orbTest.exit !== null', 90)
+    shown = browser.wait_for(session, f'orbTest.paints.some(p => p[0] === {len(expected)})', 90)
+    width, height, rows = read_png(browser.screenshot(session, 0, 0, FRAME_W, FRAME_H))
+    checks.check('in real time the screen shows the closing picture, pixel for pixel',
+                 shown and (width, height) == (FRAME_W, FRAME_H) and b''.join(rows) == closing,
+                 f'{width}x{height} shown' if shown else 'no closing picture drawn')
+    ended = browser.wait_for(session, 'orbTest.exit !== null', 30)
     r = browser.evaluate(session, 'orbTest.result()')
-    frames = [digest for tick, digest in sorted(r['digests'])]
+    drawn, detail = frames_drawn(r, expected)
     code = r['exit']['code'] if ended else None
-    checks.check('in real time too, every frame equals the capture\'s and the exit code is 0',
-                 frames == expected and code == 0, f'{len(frames)} frames, exit code {code}')
+    checks.check('in real time, every frame drawn, once per animation frame, equals the '
+                 'capture\'s, and the exit code is 0',
+                 drawn and code == 0, f'{detail}, exit code {code}')
     sound_checks(checks, r, sound, 'its worklet in real time')
-    times = dict((tick, t) for tick, t in r['paints'])
-    if 1 in times and len(expected) in times and ended:
-        gaps = [times[k + 1] - times[k] for k in range(1, len(expected) - 1) if k + 1 in times]
-        print(f"     real time: first frame {times[1]:.0f} ms after the page was asked for; "
-              f"ticks 1 to {len(expected) - 1} in {(times[len(expected) - 1] - times[1]) / 1000:.2f} s "
-              f"(longest gap {max(gaps):.1f} ms); closing picture held "
-              f"{(r['exit']['time'] - times[len(expected)]) / 1000:.2f} s", flush=True)
+    times = [(tick, t) for tick, t, _ in r['paints'] if tick > 0]
+    if times and ended:
+        gaps = [b[1] - a[1] for a, b in zip(times, times[1:-1])]
+        print(f"     real time: first frame {times[0][1]:.0f} ms after the page was asked for; "
+              f"{len(times) - 1} frames of ticks {times[0][0]} to {times[-2][0]} drawn in "
+              f"{(times[-2][1] - times[0][1]) / 1000:.2f} s (longest gap {max(gaps, default=0):.1f} ms); "
+              f"closing picture held {(r['exit']['time'] - times[-1][1]) / 1000:.2f} s", flush=True)
 
 
 def layout_run(checks, browser, url, width, height, scale):
@@ -206,6 +250,17 @@ def layout_run(checks, browser, url, width, height, scale):
     want = [(width - w) // 2, (height - h) // 2, w, h]
     checks.check(f'centred at scale {scale} in {width}x{height}', r['canvas']['rect'] == want,
                  f"canvas at {r['canvas']['rect']}, want {want}")
+    if scale > 1:
+        # The middle of the picture, where the objects are, as the screen
+        # shows it: each pixel of the frame a whole block.
+        side = 128 * scale
+        _, _, rows = read_png(browser.screenshot(session, want[0] + (w - side) // 2,
+                                                 want[1] + (h - side) // 2, side, side))
+        pixels = [rows[y][3 * x:3 * x + 3] for y in range(side) for x in range(side)]
+        whole = all(pixels[y * side + x] == pixels[(y - y % scale) * side + x - x % scale]
+                    for y in range(side) for x in range(side))
+        checks.check(f'at scale {scale} the screen shows each pixel of the frame as a whole block',
+                     whole and len(set(pixels)) > 1, f'{len(set(pixels))} colours')
     if scale == 1:
         # Full screen: the largest whole scale that fits.
         browser.press_key(session, 'f')
@@ -361,7 +416,7 @@ def prompt_run(checks, browser, url, width, height, sound=True, late=0, worklet=
                      json.dumps({'line': r['line']['shown'], 'topmost': r['topmost']}))
 
 
-def chromium_part(checks, args, root, served, expected, sound):
+def chromium_part(checks, args, root, served, expected, sound, closing):
     url = root + 'site/orb.html'
     browser = None
     try:
@@ -369,7 +424,7 @@ def chromium_part(checks, args, root, served, expected, sound):
         browser = Chromium(args.chromium, os.path.join(args.work, 'autoplay'), autoplay=True)
         show_run(checks, browser, url, expected, sound)
         print(f'     the show in virtual time took {time.monotonic() - started:.1f} s', flush=True)
-        real_time_run(checks, browser, url, expected, sound)
+        real_time_run(checks, browser, url, expected, sound, closing)
         layout_run(checks, browser, url, 1400, 1000, 1)
         layout_run(checks, browser, root + 'site/', 1400, 1000, 2)  # index.html
         scale_run(checks, browser, root)
@@ -422,7 +477,7 @@ def main():
     server = None
     try:
         started = time.monotonic()
-        expected, sound = expected_show(args.capture, args.work)
+        expected, sound, closing = expected_show(args.capture, args.work)
         print(f'     the capture: {len(expected)} frames in {time.monotonic() - started:.1f} s', flush=True)
 
         names = sorted(os.listdir(args.site))
@@ -449,7 +504,7 @@ def main():
             firefox = threading.Thread(target=firefox_part,
                                        args=(checks, args.firefox, args.work, url, expected))
             firefox.start()
-        chromium_part(checks, args, root, served, expected, sound)
+        chromium_part(checks, args, root, served, expected, sound, closing)
         if firefox:
             firefox.join()
     except Exception as e:  # one clear line, and the run counts as failed

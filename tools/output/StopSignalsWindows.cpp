@@ -22,9 +22,10 @@ constexpr int kMaxThreads = 16;
 std::atomic<HANDLE> gThreads[kMaxThreads];
 std::atomic<int> gCancelling{0};
 
-// How long the handler keeps cancelling: a thread may enter a wait just
-// after a first cancel found it busy elsewhere.
-constexpr int kCancelRounds = 100;
+// The handler keeps cancelling until the tool holds the requests: a thread
+// that looked for a stop just before it came may enter its wait at any
+// time after a cancel found it busy elsewhere, however late a loaded
+// machine lets it run.
 constexpr DWORD kCancelEveryMilliseconds = 10;
 
 int List(HANDLE Thread) {
@@ -50,7 +51,7 @@ BOOL WINAPI NoteStop(DWORD Event) {
                                                  : SIGTERM;
   int none = 0;
   if (gStopSignal.compare_exchange_strong(none, signal))
-    for (int k = 0; k < kCancelRounds && !gHeld; ++k) {
+    while (!gHeld) {
       CancelWaits();
       Sleep(kCancelEveryMilliseconds);
     }

@@ -59,8 +59,17 @@ class WindowsResources : public ::testing::Test {
 };
 
 TEST_F(WindowsResources, EachProgramCarriesItsIconVersionAndManifest) {
-  for (const char* variable : {"ORB_EXE", "ORB_CAPTURE_EXE"}) {
-    const std::string exe = Need(variable);
+  // The screen saver takes only what Windows gives one (a bad argument ends
+  // it at once); its version is the show's.
+  const struct {
+    const char* Variable;
+    const char* VersionFrom;  // the program that prints the version
+    const char* Start;        // an argument that ends the program at once
+  } programs[] = {{"ORB_EXE", "ORB_EXE", "--version"},
+                  {"ORB_CAPTURE_EXE", "ORB_CAPTURE_EXE", "--version"},
+                  {"ORB_SCR", "ORB_EXE", "/x"}};
+  for (const auto& program : programs) {
+    const std::string exe = Need(program.Variable);
     SCOPED_TRACE(exe);
     std::string error;
     const auto resources = ReadPeResources(exe, error);
@@ -102,8 +111,9 @@ TEST_F(WindowsResources, EachProgramCarriesItsIconVersionAndManifest) {
 
     // The version, as the program itself says it.
     int code = -1;
-    const std::string said =
-        Output({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), exe, "--version"}, {}, dir_, code);
+    const std::string said = Output(
+        {Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need(program.VersionFrom), "--version"}, {},
+        dir_, code);
     ASSERT_EQ(code, 0) << said;
     std::istringstream words(said);
     std::string name, version;
@@ -135,7 +145,7 @@ TEST_F(WindowsResources, EachProgramCarriesItsIconVersionAndManifest) {
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"})
       EXPECT_NE(manifest.find(part), std::string::npos) << "the manifest lacks " << part;
     // wine reads it as the program starts, and says so when it cannot.
-    const std::string told = Output({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), exe, "--version"},
+    const std::string told = Output({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), exe, program.Start},
                                     {"ORB_WINEDEBUG=-all,err+actctx,fixme+actctx"}, dir_, code);
     EXPECT_EQ(told.find("actctx"), std::string::npos) << told;
   }

@@ -232,13 +232,11 @@ TEST_F(WineLive, MagnifiedOnADesktopAt150PercentEachPixelIsAWholeBlock) {
     EXPECT_EQ(f.Width, c.Width);
     EXPECT_EQ(f.Height, c.Height);
     // A painted picture, once the first has reached the display.
-    bool painted = false;
-    for (int tries = 0; tries < 40 && show_.Running() && !painted; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const bool painted = HoldsWhileRunning(show_, kStartSeconds, [&] {
       const TFrame frame = UnblockPicture(GrabWindow(x.Connection(), *window_), c.Width, c.Height,
                                           2, c.AreaLeft, c.AreaTop);
-      painted = !frame.empty() && std::count(frame.begin(), frame.end(), 0) != static_cast<long>(frame.size());
-    }
+      return !frame.empty() && std::count(frame.begin(), frame.end(), 0) != static_cast<long>(frame.size());
+    });
     EXPECT_TRUE(painted) << "no picture of 2x2 blocks came up; the show said:\n" << ReadFile(ErrPath());
     SendCloseRequest(x.Connection(), *window_);
     EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
@@ -249,7 +247,9 @@ TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
   TXServer x;
   Start(x);
   if (HasFatalFailure()) return;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(HoldsWhileRunning(show_, kStartSeconds,
+                                [&] { return !ReadTickLog(LogPath()).Ticks.empty(); }))
+      << ReadFile(ErrPath());
   SendCloseRequest(x.Connection(), *window_);
   EXPECT_EQ(show_.Wait(kWholeShowSeconds), 0) << ReadFile(ErrPath());
   const TTickLog log = ReadTickLog(LogPath());
@@ -260,8 +260,9 @@ TEST_F(WineLive, ClosingItsWindowEndsTheShowInOrder) {
 }
 
 // --window-id with a window's handle: the show draws in another program's
-// window (800x600) at the largest whole scale that fits, 1, centred, and
-// ends by itself.
+// window (800x600) at the largest whole scale that fits, 1, centred, as a
+// screen saver's hack: through its closing picture and on into the show
+// again, silent, until the window goes.
 TEST_F(WineLive, ItDrawsInAnotherProgramsWindowNamedByItsHandle) {
   TXServer x;
   std::string error;
@@ -277,40 +278,48 @@ TEST_F(WineLive, ItDrawsInAnotherProgramsWindowNamedByItsHandle) {
   ASSERT_TRUE(lent.has_value()) << ReadFile(said);
   // The handle follows the window's creation, which maps it.
   std::string handle;
-  for (int wait = 0; handle.empty() && wait < 100; ++wait) {
+  HoldsWhileRunning(host, kStartSeconds, [&] {
     std::istringstream lines(ReadFile(said));
     for (std::string line; handle.empty() && std::getline(lines, line);)
       if (line.rfind("0x", 0) == 0) handle = line.substr(0, line.find_first_of("\r "));
-    if (handle.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return !handle.empty();
+  });
   ASSERT_FALSE(handle.empty()) << ReadFile(said);
 
+  std::set<std::size_t> frames;
+  std::int64_t count = 0;
+  std::size_t closing = 0;
+  ASSERT_TRUE(CapturedFrames(dir_, frames, count, closing));
   ASSERT_TRUE(show_.Spawn({Need("ORB_WINE"), Need("ORB_WINE_PREFIX"), Need("ORB_EXE"),
                            "--window-id", handle},
                           dir_, env, ErrPath()));
   constexpr int kHostWidth = 800, kHostHeight = 600;
   constexpr int kLeft = (kHostWidth - kWidth) / 2, kTop = (kHostHeight - kHeight) / 2;
-  std::set<std::size_t> seen;
-  while (show_.Running()) {
+  // The show's frames, then its closing picture, then its frames again.
+  std::size_t before = 0, after = 0;
+  bool closed = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (after < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+    ASSERT_TRUE(show_.Running()) << "the show ended by itself: " << ReadFile(ErrPath());
     const TFrame shot = GrabWindow(x.Connection(), *lent);
     if (shot.size() == std::size_t{kHostWidth} * kHostHeight * 3) {
       TFrame picture(kFrameBytes);
       for (int y = 0; y < kHeight; ++y)
         std::copy_n(shot.begin() + ((kTop + y) * kHostWidth + kLeft) * 3, kWidth * 3,
                     picture.begin() + y * kWidth * 3);
-      seen.insert(Digest(picture));
+      const std::size_t digest = Digest(picture);
+      if (digest == closing)
+        closed = true;
+      else if (frames.count(digest))
+        ++(closed ? after : before);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  ASSERT_EQ(show_.Wait(0), 0) << ReadFile(ErrPath());
-
-  std::set<std::size_t> frames;
-  std::int64_t count = 0;
-  std::size_t closing = 0;
-  ASSERT_TRUE(CapturedFrames(dir_, frames, count, closing));
-  std::size_t shown = 0;
-  for (std::size_t digest : seen) shown += frames.count(digest);
-  EXPECT_GE(shown, 10u) << "too few of the show's pictures came up in the window lent";
-  EXPECT_TRUE(seen.count(closing)) << "the closing picture was never seen";
+  EXPECT_GE(before, 10u) << "too few of the show's pictures came up in the window lent";
+  EXPECT_TRUE(closed) << "the closing picture was never seen";
+  EXPECT_GE(after, 5u) << "the show did not start again after its closing picture";
+  SendCloseRequest(x.Connection(), *lent);
+  EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
+  EXPECT_EQ(host.Wait(kStartSeconds), 0);
 }
 }  // namespace

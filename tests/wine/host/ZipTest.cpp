@@ -1,7 +1,8 @@
 // The zip as a Windows user gets it: one folder named as the zip, holding
-// the programs, the data and a README, nothing else; unpacked anywhere, its
-// capture tool finds the data beside itself, needs no DLL beyond the
-// system's, and records the very sound the build's own does.
+// the programs, the screen saver, the data and a README, nothing else;
+// unpacked anywhere, its capture tool finds the data beside itself, needs
+// no DLL beyond the system's, and records the very sound the build's own
+// does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +59,7 @@ TEST_F(WindowsZip, HoldsWhatItShouldAndItsCaptureRecordsTheBuildsSound) {
   const std::set<std::string> expected = {
       "orb.exe",
       "orb-capture.exe",
+      "orb.scr",
       "orbtune.xm",
       kEndPictureFile,
       "README.txt",
