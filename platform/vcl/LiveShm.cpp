@@ -3,12 +3,18 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 
+#include <memory>
+
 #include "platform/vcl/PixelLoan.h"
-#include "platform/vcl/ShmPresenter.h"
+#include "platform/vcl/X11Presenter.h"
 #include "platform/vcl/WindowPaint.h"
 #include "platform/win32/IndexedPicture.h"
 
 namespace {
+struct TCloseDisplay {
+  void operator()(Display* Dpy) const { XCloseDisplay(Dpy); }
+};
+
 class TShmWindow final : public TPresenter {
  public:
   TShmWindow(SDL_Window* Window, std::string Display, unsigned long Id)
@@ -30,7 +36,10 @@ class TShmWindow final : public TPresenter {
   const unsigned long id_;
   TColor background_ = clBtnFace;
   std::string way_;
-  TShmPresenter shm_;
+  // A connection of the presenter's own, so that no other event loop
+  // swallows its completion events; it outlives the presenter.
+  std::unique_ptr<Display, TCloseDisplay> dpy_;
+  TX11Presenter shm_;
   // Whole draws go straight into the image to be shown next; anything else
   // first takes the picture over from the one shown now.
   TIndexedPicture indexed_;
@@ -38,9 +47,13 @@ class TShmWindow final : public TPresenter {
 };
 
 bool TShmWindow::Open(std::string& Why) {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  if (!shm_.Open(display_.c_str(), id_, w, h, Why)) return false;
+  dpy_.reset(XOpenDisplay(display_.c_str()));
+  if (dpy_ == nullptr) return Why = "cannot open the display", false;
+  if (!shm_.Open(dpy_.get(), id_, TX11Presenter::TImages::InTurn, Why)) return false;
+  if (!MatchTheWindow(Why)) return false;
+  // Colours laid out otherwise would be converted at each put; the
+  // window's own surface does that better.
+  if (!shm_.Direct()) return Why = "the window's visual is not 24-bit true colour", false;
   if (!shm_.PlainBecause().empty()) way_ = "shown through a pixmap: " + shm_.PlainBecause();
   return true;
 }
@@ -50,9 +63,9 @@ bool TShmWindow::Open(std::string& Why) {
 bool TShmWindow::MatchTheWindow(std::string& Why) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  if (shm_.IsOpen() && w == shm_.Width() && h == shm_.Height()) return true;
+  if (w == shm_.Width() && h == shm_.Height()) return true;
   loan_.Revoke();
-  return shm_.Open(display_.c_str(), id_, w, h, Why);
+  return shm_.Size(w, h, Why);
 }
 
 // A picture that fills the window is drawn in the image shown next, and

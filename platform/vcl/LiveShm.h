@@ -1,5 +1,5 @@
 // The form's own window on an X display, unscaled, on a connection of the
-// presenter's own (ShmPresenter.h): through the server's shared memory, two
+// presenter's own (X11Presenter.h): through the server's shared memory, two
 // images in turn, each picture put with no round trip, so that presenting
 // wakes nothing; through a pixmap, each picture whole, where the server
 // shares no memory with the show. The palette draw of each whole frame is

@@ -1,8 +1,8 @@
-// The shared-memory presenter on private Xvfb servers: every picture put
-// reaches the window, from two images taken in turn; a server that is
-// behind holds up no picture while an image is free; a window that goes
-// away leaves nothing waiting; a server without MIT-SHM gets each picture
-// whole all the same.
+// The X11 presenter on private Xvfb servers: every picture put reaches the
+// window, from two images taken in turn or from the one image kept; a
+// server that is behind holds up no picture while an image is free; a
+// window that goes away leaves nothing waiting; a server without MIT-SHM
+// gets each picture whole all the same.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/ShmPresenter.h"
+#include "platform/vcl/X11Presenter.h"
 #include "tests/live/XServer.h"
 
 namespace {
@@ -40,25 +40,47 @@ std::vector<std::uint8_t> Expected(int Frame) {
   return rgb;
 }
 
-class ShmPresenter : public ::testing::Test {
+using TImages = TX11Presenter::TImages;
+
+struct TCloseDisplay {
+  void operator()(Display* Dpy) const { XCloseDisplay(Dpy); }
+};
+
+// A server and a mapped window of the picture's size; the presenter talks
+// on a connection of its own, as the show's does.
+class X11Presenter : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start({}); }
+  void Start(std::vector<std::string> Arguments) {
     if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    server.ExtraArguments = std::move(Arguments);
     std::string error;
     ASSERT_TRUE(server.Start(800, 600, error)) << error;
     Display* dpy = server.Connection();
     window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0, 0);
     XMapWindow(dpy, window);
     XSync(dpy, False);
+    own.reset(XOpenDisplay(server.Name().c_str()));
+    ASSERT_NE(own, nullptr);
+  }
+  void Open(TImages Images) {
+    std::string why;
+    ASSERT_TRUE(presenter.Open(own.get(), window, Images, why)) << why;
+    ASSERT_TRUE(presenter.Size(kWidth, kHeight, why)) << why;
   }
   TXServer server;
   Window window = 0;
+  std::unique_ptr<Display, TCloseDisplay> own;
+  TX11Presenter presenter;  // goes before its connection
 };
 
-TEST_F(ShmPresenter, EveryPictureReachesTheWindowFromTwoImagesInTurn) {
-  TShmPresenter presenter;
-  std::string why;
-  ASSERT_TRUE(presenter.Open(server.Name().c_str(), window, kWidth, kHeight, why)) << why;
+class X11PresenterPlain : public X11Presenter {
+ protected:
+  void SetUp() override { Start({"-extension", "MIT-SHM"}); }
+};
+
+TEST_F(X11Presenter, EveryPictureReachesTheWindowFromTwoImagesInTurn) {
+  Open(TImages::InTurn);
   std::vector<std::uint32_t*> backs;
   for (int frame = 0; frame < 5; ++frame) {
     std::uint32_t* back = presenter.Back();
@@ -85,10 +107,8 @@ TEST_F(ShmPresenter, EveryPictureReachesTheWindowFromTwoImagesInTurn) {
 
 // With the server stopped, two pictures go out without an answer; the
 // third needs an image the server still reads, and comes once it answers.
-TEST_F(ShmPresenter, AServerBehindHoldsUpNoPictureWhileAnImageIsFree) {
-  TShmPresenter presenter;
-  std::string why;
-  ASSERT_TRUE(presenter.Open(server.Name().c_str(), window, kWidth, kHeight, why)) << why;
+TEST_F(X11Presenter, AServerBehindHoldsUpNoPictureWhileAnImageIsFree) {
+  Open(TImages::InTurn);
   kill(server.Pid(), SIGSTOP);
   auto two = std::async(std::launch::async, [&] {
     for (int frame = 0; frame < 2; ++frame) {
@@ -107,10 +127,8 @@ TEST_F(ShmPresenter, AServerBehindHoldsUpNoPictureWhileAnImageIsFree) {
   EXPECT_TRUE(GrabWindow(server.Connection(), window) == Expected(2));
 }
 
-TEST_F(ShmPresenter, AWindowThatGoesAwayLeavesNothingWaiting) {
-  TShmPresenter presenter;
-  std::string why;
-  ASSERT_TRUE(presenter.Open(server.Name().c_str(), window, kWidth, kHeight, why)) << why;
+TEST_F(X11Presenter, AWindowThatGoesAwayLeavesNothingWaiting) {
+  Open(TImages::InTurn);
   XDestroyWindow(server.Connection(), window);
   XSync(server.Connection(), False);
   for (int frame = 0; frame < 4; ++frame) {
@@ -124,33 +142,43 @@ TEST_F(ShmPresenter, AWindowThatGoesAwayLeavesNothingWaiting) {
   EXPECT_FALSE(presenter.IsOpen());
 }
 
+// Kept, the one image is the same memory from put to put and keeps what
+// was drawn, and each put has reached the window once it returns.
+TEST_F(X11Presenter, TheKeptImageHoldsItsPictureFromPutToPut) {
+  Open(TImages::Kept);
+  std::uint32_t* back = presenter.Back();
+  ASSERT_NE(back, nullptr);
+  Draw(back, presenter.Pitch(), 3);
+  ASSERT_TRUE(presenter.Present(0, 0));
+  EXPECT_TRUE(GrabWindow(server.Connection(), window) == Expected(3));
+  EXPECT_EQ(presenter.Back(), back);
+  back[0] = PixelOf(7, 0, 0);
+  ASSERT_TRUE(presenter.Present(0, 0));
+  std::vector<std::uint8_t> want = Expected(3);
+  want[0] = static_cast<std::uint8_t>(PixelOf(7, 0, 0) >> 16);
+  want[1] = static_cast<std::uint8_t>(PixelOf(7, 0, 0) >> 8);
+  want[2] = static_cast<std::uint8_t>(PixelOf(7, 0, 0));
+  EXPECT_TRUE(GrabWindow(server.Connection(), window) == want);
+}
+
 // Without MIT-SHM each picture goes whole through a pixmap, and the last one
 // can be shown again, as an exposed window needs.
-TEST(ShmPresenterPlain, ADisplayWithoutSharedMemoryGetsEachPictureWholeThroughAPixmap) {
-  if (!TXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  TXServer server;
-  server.ExtraArguments = {"-extension", "MIT-SHM"};
-  std::string error;
-  ASSERT_TRUE(server.Start(800, 600, error)) << error;
-  Display* dpy = server.Connection();
-  const Window window =
-      XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0, 0);
-  XMapWindow(dpy, window);
-  XSync(dpy, False);
-  TShmPresenter presenter;
-  std::string why;
-  ASSERT_TRUE(presenter.Open(server.Name().c_str(), window, kWidth, kHeight, why)) << why;
-  EXPECT_EQ(presenter.PlainBecause(), "the display has no MIT-SHM");
-  for (int frame = 0; frame < 3; ++frame) {
-    Draw(presenter.Back(), presenter.Pitch(), frame);
-    ASSERT_TRUE(presenter.Present(0, 0));
+TEST_F(X11PresenterPlain, ADisplayWithoutSharedMemoryGetsEachPictureWholeThroughAPixmap) {
+  for (TImages images : {TImages::InTurn, TImages::Kept}) {
+    Open(images);
+    EXPECT_EQ(presenter.PlainBecause(), "the display has no MIT-SHM");
+    Display* dpy = server.Connection();
+    for (int frame = 0; frame < 3; ++frame) {
+      Draw(presenter.Back(), presenter.Pitch(), frame);
+      ASSERT_TRUE(presenter.Present(0, 0));
+      presenter.Finish();
+      ASSERT_TRUE(GrabWindow(dpy, window) == Expected(frame)) << "frame " << frame;
+    }
+    XClearWindow(dpy, window);
+    XSync(dpy, False);
+    ASSERT_TRUE(presenter.Repeat(0, 0));
     presenter.Finish();
-    ASSERT_TRUE(GrabWindow(dpy, window) == Expected(frame)) << "frame " << frame;
+    EXPECT_TRUE(GrabWindow(dpy, window) == Expected(2));
   }
-  XClearWindow(dpy, window);
-  XSync(dpy, False);
-  ASSERT_TRUE(presenter.Repeat(0, 0));
-  presenter.Finish();
-  EXPECT_TRUE(GrabWindow(dpy, window) == Expected(2));
 }
 }  // namespace
