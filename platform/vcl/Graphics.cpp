@@ -20,7 +20,10 @@ TBitmap::TBitmap(int AWidth, int AHeight)
 TBitmap::~TBitmap() {
   if (loan_ != nullptr) loan_->borrower_ = nullptr;
   // A picture kept in 8 bits goes with the bitmap it was drawn on.
-  if (canvas_.dc_.Indexed != nullptr) canvas_.dc_.Indexed->Indices = nullptr;
+  if (canvas_.dc_.Indexed != nullptr) {
+    canvas_.dc_.Indexed->Indices = nullptr;
+    canvas_.dc_.Indexed->Elsewhere = nullptr;
+  }
 }
 
 std::uint32_t* TBitmap::Pixels() {
@@ -49,6 +52,18 @@ void TBitmap::MoveTo(std::uint32_t* Memory, int Pitch, int Scale, TIndexedPictur
   dc.Pixels = Memory;
   dc.Pitch = Pitch;
   dc.Scale = Scale;
+}
+
+bool TBitmap::FollowTo(std::uint32_t* Memory, TIndexedPicture& Indexed) {
+  TDeviceContext& dc = canvas_.dc_;
+  if (dc.Indexed != &Indexed || dc.Scale != 1 || dc.Pitch != width_) return false;
+  if (Memory == dc.Pixels) return true;
+  // The picture lies in one place at a time: one still elsewhere comes in
+  // first.
+  if (Indexed.Elsewhere != nullptr) ResolveIndexed(dc);
+  if (Indexed.Indices == nullptr) Indexed.Elsewhere = dc.Pixels;
+  dc.Pixels = Memory;
+  return true;
 }
 
 void TPicture::LoadFromFile(const std::string& FileName) {

@@ -49,6 +49,10 @@ class TBitmap : public TObject {
   friend class TPixelLoan;
   // Copies the pixels there, then draws there.
   void MoveTo(std::uint32_t* Memory, int Pitch, int Scale, TIndexedPicture* Indexed = nullptr);
+  // Draws in Memory from now on, the picture left where it is until it is
+  // needed (TPixelLoan::Follow); false unless the pixels lie unscaled, rows
+  // Width apart, with Indexed on.
+  bool FollowTo(std::uint32_t* Memory, TIndexedPicture& Indexed);
   const TDeviceContext& Place() const { return canvas_.dc_; }
 
   int width_, height_;

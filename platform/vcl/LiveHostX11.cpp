@@ -75,7 +75,9 @@ class TX11Host final : public THostWindow {
   TX11Host(::Display* Dpy, ::Window Win, std::string Name, int W, int H)
       : dpy_(Dpy), win_(Win), name_(std::move(Name)), w_(W), h_(H) {}
   ~TX11Host() override;
-  bool Open(Visual* V, int Depth) { return presenter_.Attach(dpy_, win_, V, Depth); }
+  bool Open(std::string& Why) {
+    return presenter_.Open(dpy_, win_, TX11Presenter::TImages::Kept, Why);
+  }
 
   std::string Name() const override { return name_; }
   int Width() const override { return w_; }
@@ -83,10 +85,11 @@ class TX11Host final : public THostWindow {
   bool Wait(int Milliseconds) override;
   THostNews Fetch() override;
   std::uint32_t* Canvas(int Width, int Height) override {
-    return presenter_.Canvas(Width, Height);
+    std::string unused;
+    return presenter_.Size(Width, Height, unused) ? presenter_.Back() : nullptr;
   }
   void Put(int Left, int Top) override {
-    if (!gHost.Gone) presenter_.Put(Left, Top);
+    if (!gHost.Gone) presenter_.Present(Left, Top);
   }
   void Black(int Left, int Top, int Width, int Height) override {
     if (!gHost.Gone) presenter_.Black(Left, Top, Width, Height);
@@ -105,7 +108,7 @@ class TX11Host final : public THostWindow {
 
 TX11Host::~TX11Host() {
   // What was asked of the window goes with the connection; it stays as it is.
-  presenter_.Release();
+  presenter_.Close();
   XSync(dpy_, False);
   XSetErrorHandler(gHost.Next);
   gHost = {};
@@ -179,8 +182,9 @@ std::unique_ptr<THostWindow> OpenHostWindow(unsigned long Id, bool Root, const s
     Error = "the display has no window " + id;
     return nullptr;
   }
-  if (!host->Open(a.visual, a.depth)) {
-    Error = "the window " + id + " has no true-colour visual to draw in";
+  std::string why;
+  if (!host->Open(why)) {
+    Error = "the window " + id + " cannot be drawn in: " + why;
     return nullptr;
   }
   EndWhenTheDisplayGoes();

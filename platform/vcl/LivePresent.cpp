@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/vcl/LiveScaled.h"
+#include "platform/vcl/LiveShm.h"
 #include "platform/vcl/LiveSurface.h"
 
 namespace {
@@ -65,7 +66,14 @@ std::unique_ptr<TPresenter> ChoosePresenter(SDL_Window* Window, const TPresentAs
   // whichever renderer there is, does the same with a copy fewer and
   // magnifies on the renderer.
   const bool keeps = DisplayKeepsWindowPixels();
-  if (keeps && Ask.Layout == TLayout::Unscaled) return std::make_unique<TSurfacePresenter>(Window);
+  if (keeps && Ask.Layout == TLayout::Unscaled) {
+    // On X11 the server's shared memory, without SDL's round trip a frame.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+      return std::make_unique<TSurfacePresenter>(Window);
+    std::string why;
+    if (auto shm = OpenShmWindow(Window, why)) return shm;
+    return std::make_unique<TSurfacePresenter>(Window, "shown through SDL's window surface: " + why);
+  }
   SDL_Renderer* renderer = keeps ? OpenCardRenderer(Window) : SDL_CreateRenderer(Window, -1, 0);
   auto view = std::make_unique<TScaledView>(Window, renderer, Ask);
   if (Ask.Layout != TLayout::Unscaled || view->OnGraphicsCard()) return view;

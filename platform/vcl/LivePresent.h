@@ -1,8 +1,9 @@
 // How the live window's picture reaches the screen. The backend asks for
 // one presenter when it makes its window and hands it every paint; which
 // one it gets is decided in ChoosePresenter alone, from the display and the
-// layout: the window's own surface, in the display's memory where the
-// display keeps one (X11, Windows), or a streaming texture on one of SDL's
+// layout: on X11 two images in the server's shared memory (LiveShm.h), the
+// window's own surface in the display's memory where the display keeps one
+// (X11 without shared memory, Windows), or a streaming texture on one of SDL's
 // renderers, which the renderer magnifies (and which is the only way to a
 // Wayland compositor). Another way joins as a presenter and a line there.
 #pragma once
@@ -24,8 +25,9 @@ class TPresenter {
   // after a change of its size, a new surface shows the colour around the
   // picture until the next paint.
   virtual void Repaint(bool SizeChanged) = 0;
-  // How it presents, for the tick log; null for the form's own window in
-  // its surface, the way that needs no note.
+  // How it presents, for the tick log; null for the form's own window the
+  // usual way (through the server's shared memory on X11, in its surface
+  // elsewhere), which needs no note.
   virtual const char* Way() const = 0;
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/LivePresent.h"
@@ -50,13 +52,16 @@ bool ConvertIntoSurface(SDL_Surface* Surface, const std::uint32_t* Staging, std:
 // into the window and a paint copies nothing.
 class TSurfacePresenter final : public TPresenter {
  public:
-  explicit TSurfacePresenter(SDL_Window* Window) : window_(Window) {}
+  // Way: the note on why this way was taken, if any.
+  explicit TSurfacePresenter(SDL_Window* Window, std::string Way = {})
+      : window_(Window), way_(std::move(Way)) {}
   bool Paint(TBitmap* Picture, TColor Background, std::string& Error) override;
   void Repaint(bool SizeChanged) override;
-  const char* Way() const override { return nullptr; }
+  const char* Way() const override { return way_.empty() ? nullptr : way_.c_str(); }
 
  private:
   SDL_Window* window_;
+  const std::string way_;
   TColor background_ = clBtnFace;
   std::vector<std::uint32_t> staging_;  // for surfaces of another pixel format
   TWindowSurface surface_;  // after the staging: the loan is revoked first

@@ -12,6 +12,10 @@ void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& I
   Lend(Bitmap, Memory, Bitmap.Width(), 1, &Indexed);
 }
 
+void TPixelLoan::Follow(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed) {
+  if (borrower_ != &Bitmap || !Bitmap.FollowTo(Memory, Indexed)) Lend(Bitmap, Memory, Indexed);
+}
+
 void TPixelLoan::Lend(TBitmap& Bitmap, std::uint32_t* Memory, int Pitch, int Scale,
                       TIndexedPicture* Indexed) {
   Revoke();

@@ -31,6 +31,13 @@ class TPixelLoan {
   // into pixels before they are read, before the loan ends, and before any
   // other draw.
   void Lend(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
+  // Moves the pixels of a bitmap lent here unscaled with Indexed on into
+  // Memory, of the same layout, without copying them: they are copied from
+  // where they were only before anything but a whole 8-bit draw touches
+  // them, and that memory must stay as it is until then. A window shown
+  // from two images in turn has the canvas draw into the one not shown. A
+  // bitmap not lent so is lent as Lend does.
+  void Follow(TBitmap& Bitmap, std::uint32_t* Memory, TIndexedPicture& Indexed);
   void Revoke();
   // Whether Bitmap's pixels live in this loan's memory now; whether any do.
   bool Holds(const TBitmap& Bitmap) const { return borrower_ == &Bitmap; }

@@ -1,207 +1,332 @@
 #include "platform/vcl/X11Presenter.h"
 
-#include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
 namespace {
-// Where a mask's bits start, and how many there are.
-void MaskBits(unsigned long Mask, int& Shift, int& Bits) {
-  Shift = 0;
-  Bits = 0;
-  if (Mask == 0) return;
-  while (((Mask >> Shift) & 1) == 0) ++Shift;
-  while (((Mask >> (Shift + Bits)) & 1) != 0) ++Bits;
-}
-
-void FillChannel(unsigned long (&Table)[256], unsigned long Mask) {
-  int shift = 0, bits = 0;
-  MaskBits(Mask, shift, bits);
-  const unsigned long top = bits > 0 ? (1ul << bits) - 1 : 0;
-  for (unsigned c = 0; c < 256; ++c) Table[c] = ((c * top + 127) / 255) << shift;
-}
-
-int BitsPerPixel(Display* Dpy, int Depth) {
-  int count = 0;
-  XPixmapFormatValues* formats = XListPixmapFormats(Dpy, &count);
-  int bpp = 0;
-  for (int i = 0; i < count; ++i)
-    if (formats[i].depth == Depth) bpp = formats[i].bits_per_pixel;
-  if (formats != nullptr) XFree(formats);
-  return bpp;
-}
-
-// The server refuses to share memory with a client elsewhere on the
-// network: the refusal is an error that must not end the process.
+// Xlib's error handler is the process's and takes no context: the requests
+// whose failure must be heard of are made with this one in its place.
 bool gRefused = false;
 int NoteRefusal(Display*, XErrorEvent*) {
   gRefused = true;
   return 0;
 }
+
+class TErrorTrap {
+ public:
+  explicit TErrorTrap(Display* Dpy) : dpy_(Dpy) {
+    XSync(dpy_, False);
+    gRefused = false;
+    previous_ = XSetErrorHandler(NoteRefusal);
+  }
+  // Whether the server refused any request made since; all are answered.
+  bool Refused() {
+    XSync(dpy_, False);
+    return gRefused;
+  }
+  ~TErrorTrap() {
+    XSync(dpy_, False);
+    XSetErrorHandler(previous_);
+  }
+
+ private:
+  Display* dpy_;
+  XErrorHandler previous_ = nullptr;
+};
+
+constexpr int kOurByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// The visual's value of each 8-bit channel under Mask.
+void FillChannel(unsigned long (&Table)[256], unsigned long Mask) {
+  int shift = 0, bits = 0;
+  if (Mask != 0) {
+    while (((Mask >> shift) & 1) == 0) ++shift;
+    while (((Mask >> (shift + bits)) & 1) != 0) ++bits;
+  }
+  const unsigned long top = bits > 0 ? (1ul << bits) - 1 : 0;
+  for (unsigned c = 0; c < 256; ++c) Table[c] = ((c * top + 127) / 255) << shift;
+}
 }  // namespace
 
-bool TX11Presenter::Attach(Display* Dpy, Drawable Target, Visual* V, int Depth) {
-  Release();
-  if (V == nullptr || (V->c_class != TrueColor && V->c_class != DirectColor)) return false;
+bool TX11Presenter::Open(Display* Dpy, unsigned long Window, TImages Images, std::string& Why) {
+  Close();
+  if (Dpy == nullptr) return Why = "cannot open the display", false;
+  XWindowAttributes a{};
+  {
+    TErrorTrap trap(Dpy);
+    if (!XGetWindowAttributes(Dpy, Window, &a) || trap.Refused())
+      return Why = "no such window", false;
+  }
+  Visual* v = a.visual;
+  // SDL makes its windows DirectColor where it can, with a colour map that
+  // leaves each channel as it is.
+  if (v == nullptr || (v->c_class != TrueColor && v->c_class != DirectColor))
+    return Why = "the window's visual is not true colour", false;
   dpy_ = Dpy;
-  target_ = Target;
-  visual_ = V;
-  depth_ = Depth;
-  bitsPerPixel_ = BitsPerPixel(Dpy, Depth);
-  FillChannel(red_, V->red_mask);
-  FillChannel(green_, V->green_mask);
-  FillChannel(blue_, V->blue_mask);
+  window_ = Window;
+  mode_ = Images;
+  visual_ = v;
+  depth_ = a.depth;
+  FillChannel(red_, v->red_mask);
+  FillChannel(green_, v->green_mask);
+  FillChannel(blue_, v->blue_mask);
   // A 32-bit visual's other bits are its alpha: a compositor would show
   // pixels with none of them set as holes.
-  const unsigned long rgb = V->red_mask | V->green_mask | V->blue_mask;
-  opaque_ = Depth == 32 ? ~rgb & 0xFFFFFFFFul : 0;
-  native_ = bitsPerPixel_ == 32 && Depth == 24 && V->red_mask == 0xFF0000 &&
-            V->green_mask == 0xFF00 && V->blue_mask == 0xFF;
-  shareable_ = XShmQueryExtension(Dpy) == True;
-  gc_ = XCreateGC(Dpy, Target, 0, nullptr);
-  XSetForeground(Dpy, gc_, PixelOf(0));
-  XSetGraphicsExposures(Dpy, gc_, False);
+  const unsigned long rgb = v->red_mask | v->green_mask | v->blue_mask;
+  opaque_ = a.depth == 32 ? ~rgb & 0xFFFFFFFFul : 0;
+  layout_ = a.depth == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
+            v->blue_mask == 0xFF;
+  shareable_ = XShmQueryExtension(dpy_) == True;
+  plainBecause_ = shareable_ ? "" : "the display has no MIT-SHM";
+  XGCValues values{};
+  values.graphics_exposures = False;
+  values.foreground = PixelOf(0);
+  gc_ = XCreateGC(dpy_, window_, GCGraphicsExposures | GCForeground, &values);
+  completionType_ = shareable_ ? XShmGetEventBase(dpy_) + ShmCompletion : -1;
+  completed_ = 0;
   return true;
 }
 
-void TX11Presenter::Release() {
-  DropImage();
+void TX11Presenter::Close() {
+  if (dpy_ == nullptr) return;
+  DropImages();
   if (gc_ != nullptr) XFreeGC(dpy_, gc_);
   gc_ = nullptr;
+  XFlush(dpy_);
+  dpy_ = nullptr;
+  width_ = height_ = pitch_ = 0;
 }
 
-void TX11Presenter::DropImage() {
-  if (image_ != nullptr) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
-    image_ = nullptr;
+bool TX11Presenter::Size(int Width, int Height, std::string& Why) {
+  if (dpy_ == nullptr) return Why = "no display", false;
+  if (Width <= 0 || Height <= 0) return Why = "no picture to present", false;
+  if (Width == width_ && Height == height_) return true;
+  DropImages();
+  width_ = Width;
+  height_ = Height;
+  if (shareable_) {
+    const int count = mode_ == TImages::InTurn ? 2 : 1;
+    for (int i = 0; i < count && shareable_; ++i)
+      if (!MakeImage(images_[i], plainBecause_)) shareable_ = false;  // nor will it later
+    if (!shareable_) {
+      for (TImage& image : images_) FreeImage(image);
+      completionType_ = -1;
+    }
   }
-  if (shared_) {
-    XShmDetach(dpy_, &segment_);
-    XSync(dpy_, False);  // the server has let go before the memory goes
-    shmdt(segment_.shmaddr);
-    segment_ = {};
-    shared_ = false;
+  if (!shareable_ && !MakePlain(Why)) {
+    DropImages();
+    return false;
   }
-  if (back_ != 0) XFreePixmap(dpy_, back_);
-  back_ = 0;
+  const XImage* image = shareable_ ? images_[0].Image : plain_;
+  native_ = layout_ && image->bits_per_pixel == 32 && image->byte_order == kOurByteOrder;
+  if (native_) {
+    pitch_ = image->bytes_per_line / 4;
+  } else {
+    pitch_ = width_;
+    canvas_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  }
+  return true;
+}
+
+bool TX11Presenter::MakeImage(TImage& Image, std::string& Why) {
+  Image.Image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                                &Image.Segment, static_cast<unsigned>(width_),
+                                static_cast<unsigned>(height_));
+  if (Image.Image == nullptr) return Why = "cannot make a shared image", false;
+  const std::size_t bytes = static_cast<std::size_t>(Image.Image->bytes_per_line) * height_;
+  Image.Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (Image.Segment.shmid < 0)
+    return Why = "shared memory: " + std::string(std::strerror(errno)), false;
+  void* at = shmat(Image.Segment.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    Why = "shared memory: " + std::string(std::strerror(errno));
+    shmctl(Image.Segment.shmid, IPC_RMID, nullptr);
+    Image.Segment.shmid = -1;
+    return false;
+  }
+  Image.Segment.shmaddr = Image.Image->data = static_cast<char*>(at);
+  Image.Segment.readOnly = False;
+  bool attached = false;
+  {
+    TErrorTrap trap(dpy_);
+    attached = XShmAttach(dpy_, &Image.Segment) && !trap.Refused();
+  }
+  // Marked for removal now, it goes once both sides let go, however this
+  // process ends.
+  shmctl(Image.Segment.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(Image.Segment.shmaddr);
+    Image.Segment.shmaddr = nullptr;
+    return Why = "the display cannot reach this machine's shared memory", false;
+  }
+  Image.Attached = true;
+  return true;
+}
+
+// Xlib takes the picture in at the put and cuts it into requests of its
+// size limit: a window would show the cuts between them, the pixmap takes
+// them and the window the whole.
+bool TX11Presenter::MakePlain(std::string& Why) {
+  plain_ = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                        static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+  if (plain_ == nullptr) return Why = "cannot make an image of that size", false;
+  // Words in the machine's byte order, which Xlib turns into the server's.
+  if (plain_->bits_per_pixel == 32) plain_->byte_order = kOurByteOrder;
+  plainBytes_.assign(static_cast<std::size_t>(plain_->bytes_per_line) * height_, 0);
+  plain_->data = reinterpret_cast<char*>(plainBytes_.data());
+  pixmap_ = XCreatePixmap(dpy_, window_, static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), static_cast<unsigned>(depth_));
+  return true;
+}
+
+void TX11Presenter::FreeImage(TImage& Image) {
+  if (Image.Attached) XShmDetach(dpy_, &Image.Segment);
+  if (Image.Image != nullptr) XDestroyImage(Image.Image);  // leaves the segment alone
+  if (Image.Segment.shmaddr != nullptr) shmdt(Image.Segment.shmaddr);
+  Image = TImage{};
+}
+
+void TX11Presenter::DropImages() {
+  // Every put answered before the memory goes.
+  XSync(dpy_, False);
+  for (TImage& image : images_) FreeImage(image);
+  if (plain_ != nullptr) {
+    plain_->data = nullptr;  // the vector's
+    XDestroyImage(plain_);
+    plain_ = nullptr;
+  }
+  plainBytes_ = {};
   canvas_ = {};
-  plain_ = {};
+  if (pixmap_ != 0) XFreePixmap(dpy_, pixmap_);
+  pixmap_ = 0;
+  width_ = height_ = pitch_ = 0;
+  next_ = 0;
+  presented_ = false;
 }
 
 unsigned long TX11Presenter::PixelOf(std::uint32_t Rgb) const {
   return red_[(Rgb >> 16) & 0xFF] | green_[(Rgb >> 8) & 0xFF] | blue_[Rgb & 0xFF] | opaque_;
 }
 
-// An image in a segment of memory the server maps too. The segment is marked
-// for removal as soon as both sides have it, so that it goes with the
-// process whatever ends it.
-bool TX11Presenter::MakeShared() {
-  image_ = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
-                           &segment_, static_cast<unsigned>(width_),
-                           static_cast<unsigned>(height_));
-  if (image_ == nullptr) return false;
-  const std::size_t size = static_cast<std::size_t>(image_->bytes_per_line) * height_;
-  segment_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-  if (segment_.shmid < 0) return false;
-  segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-  if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(segment_.shmid, IPC_RMID, nullptr);
-    segment_ = {};
-    return false;
-  }
-  segment_.readOnly = False;
-  image_->data = segment_.shmaddr;
-  gRefused = false;
-  const XErrorHandler before = XSetErrorHandler(NoteRefusal);
-  const bool attached = XShmAttach(dpy_, &segment_) != 0;
-  XSync(dpy_, False);
-  XSetErrorHandler(before);
-  shmctl(segment_.shmid, IPC_RMID, nullptr);
-  if (!attached || gRefused) {
-    shmdt(segment_.shmaddr);
-    segment_ = {};
-    shareable_ = false;  // nor will it later
-    return false;
-  }
-  shared_ = true;
-  return true;
-}
-
-// An image in the show's memory, sent whole into a pixmap of its size.
-bool TX11Presenter::MakePlain() {
-  image_ = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                        static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-  if (image_ == nullptr) return false;
-  back_ = XCreatePixmap(dpy_, target_, static_cast<unsigned>(width_),
-                        static_cast<unsigned>(height_), static_cast<unsigned>(depth_));
-  return true;
-}
-
-std::uint32_t* TX11Presenter::Canvas(int Width, int Height) {
-  if (gc_ == nullptr || Width <= 0 || Height <= 0) return nullptr;
-  if (image_ == nullptr || Width != width_ || Height != height_) {
-    DropImage();
-    width_ = Width;
-    height_ = Height;
-    if (!(shareable_ && MakeShared())) {
-      DropImage();
-      if (!MakePlain()) {
-        DropImage();
-        return nullptr;
-      }
-      // 32 bits a pixel in the machine's byte order, which Xlib turns into
-      // the server's.
-      if (bitsPerPixel_ == 32) image_->byte_order = LSBFirst;
-    }
-    if (!(native_ && shared_)) canvas_.assign(static_cast<std::size_t>(Width) * Height, 0);
-    if (!shared_) {
-      if (!native_) plain_.assign(static_cast<std::size_t>(image_->bytes_per_line) * Height, 0);
-      image_->data = native_ ? reinterpret_cast<char*>(canvas_.data())
-                             : reinterpret_cast<char*>(plain_.data());
-    }
-  }
-  return canvas_.empty() ? reinterpret_cast<std::uint32_t*>(image_->data) : canvas_.data();
-}
-
-// The canvas in the visual's layout, into the image's memory.
-void TX11Presenter::Convert(std::uint8_t* Image) {
-  // Word by word where a pixel is a little-endian word; Xlib's own way,
-  // a pixel at a time, elsewhere.
-  if (bitsPerPixel_ == 32 && image_->byte_order == LSBFirst) {
-    auto* out = reinterpret_cast<std::uint32_t*>(Image);
+// The words drawn, in the visual's layout, into Image's memory: word by
+// word where a pixel is a word in the show's byte order, Xlib's own way, a
+// pixel at a time, elsewhere.
+void TX11Presenter::Convert(XImage* Image) {
+  if (Image->bits_per_pixel == 32 && Image->byte_order == kOurByteOrder) {
     for (int y = 0; y < height_; ++y) {
       const std::uint32_t* in = canvas_.data() + static_cast<std::size_t>(y) * width_;
-      std::uint32_t* row = out + static_cast<std::size_t>(y) * (image_->bytes_per_line / 4);
+      auto* row = reinterpret_cast<std::uint32_t*>(Image->data +
+                                                   static_cast<std::size_t>(y) *
+                                                       Image->bytes_per_line);
       for (int x = 0; x < width_; ++x) row[x] = static_cast<std::uint32_t>(PixelOf(in[x]));
     }
     return;
   }
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
-      XPutPixel(image_, x, y, PixelOf(canvas_[static_cast<std::size_t>(y) * width_ + x]));
+      XPutPixel(Image, x, y, PixelOf(canvas_[static_cast<std::size_t>(y) * width_ + x]));
 }
 
-void TX11Presenter::Put(int Left, int Top) {
-  if (image_ == nullptr) return;
-  const unsigned w = static_cast<unsigned>(width_), h = static_cast<unsigned>(height_);
-  if (!native_) Convert(reinterpret_cast<std::uint8_t*>(image_->data));
-  if (shared_) {
-    XShmPutImage(dpy_, target_, gc_, image_, 0, 0, Left, Top, w, h, False);
-    // The server reads the memory while it carries the request out: the
-    // next picture is drawn there only once it has.
-    XSync(dpy_, False);
-    return;
+void TX11Presenter::Take(const XEvent& Event) {
+  if (Event.type != completionType_) return;
+  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(Event);
+  for (TImage& image : images_)
+    if (image.Pending > 0 && image.Segment.shmseg == done.shmseg) {
+      --image.Pending;
+      ++completed_;
+    }
+}
+
+std::int64_t TX11Presenter::Completed() {
+  if (dpy_ == nullptr) return completed_;
+  // One read that does not block, and what it brought.
+  while (XEventsQueued(dpy_, QueuedAfterReading) > 0) {
+    XEvent event;
+    XNextEvent(dpy_, &event);
+    Take(event);
   }
-  // Xlib cuts a large image into several requests; a window would show the
-  // cuts between them. The pixmap takes them, the window the whole at once.
-  XPutImage(dpy_, back_, gc_, image_, 0, 0, 0, 0, w, h);
-  XCopyArea(dpy_, back_, target_, gc_, 0, 0, w, h, Left, Top);
-  XFlush(dpy_);
+  return completed_;
 }
 
-void TX11Presenter::Black(int Left, int Top, int Width, int Height) {
+// Once the server has answered a round trip, the completion of every put
+// before it is in the queue; a put that is still not complete was refused
+// (the window went away) and will never be.
+void TX11Presenter::WaitFor(TImage& Image) {
+  if (Image.Pending == 0) return;
+  Completed();
+  if (Image.Pending == 0) return;
+  XSync(dpy_, False);
+  Completed();
+  Image.Pending = 0;
+}
+
+std::uint32_t* TX11Presenter::Back() {
+  if (dpy_ == nullptr || width_ == 0) return nullptr;
+  if (!native_) return canvas_.data();
+  if (!shareable_) return reinterpret_cast<std::uint32_t*>(plainBytes_.data());
+  TImage& image = images_[next_];
+  WaitFor(image);
+  return reinterpret_cast<std::uint32_t*>(image.Image->data);
+}
+
+// In turn, the server says when it is done with the image; kept, the next
+// picture is drawn there only once it has read it.
+bool TX11Presenter::Put(TImage& Image, int X, int Y) {
+  const bool inTurn = mode_ == TImages::InTurn;
+  if (!XShmPutImage(dpy_, window_, gc_, Image.Image, 0, 0, X, Y, static_cast<unsigned>(width_),
+                    static_cast<unsigned>(height_), inTurn ? True : False))
+    return false;
+  if (inTurn) {
+    ++Image.Pending;
+    XFlush(dpy_);
+  } else {
+    XSync(dpy_, False);
+  }
+  return true;
+}
+
+bool TX11Presenter::Present(int X, int Y) {
+  if (dpy_ == nullptr || width_ == 0) return false;
+  if (!shareable_) {
+    if (!native_) Convert(plain_);
+    const unsigned w = static_cast<unsigned>(width_), h = static_cast<unsigned>(height_);
+    XPutImage(dpy_, pixmap_, gc_, plain_, 0, 0, 0, 0, w, h);
+    XCopyArea(dpy_, pixmap_, window_, gc_, 0, 0, w, h, X, Y);
+    XFlush(dpy_);
+  } else {
+    TImage& image = images_[next_];
+    if (!native_) {
+      WaitFor(image);
+      Convert(image.Image);
+    }
+    if (!Put(image, X, Y)) return false;
+    if (mode_ == TImages::InTurn) next_ ^= 1;
+  }
+  presented_ = true;
+  return true;
+}
+
+// The server only reads the image: one it still reads may be put again.
+bool TX11Presenter::Repeat(int X, int Y) {
+  if (dpy_ == nullptr || !presented_) return false;
+  if (shareable_) return Put(images_[mode_ == TImages::InTurn ? next_ ^ 1 : 0], X, Y);
+  XCopyArea(dpy_, pixmap_, window_, gc_, 0, 0, static_cast<unsigned>(width_),
+            static_cast<unsigned>(height_), X, Y);
+  XFlush(dpy_);
+  return true;
+}
+
+void TX11Presenter::Black(int X, int Y, int Width, int Height) {
   if (gc_ == nullptr || Width <= 0 || Height <= 0) return;
-  XFillRectangle(dpy_, target_, gc_, Left, Top, static_cast<unsigned>(Width),
+  XFillRectangle(dpy_, window_, gc_, X, Y, static_cast<unsigned>(Width),
                  static_cast<unsigned>(Height));
+}
+
+void TX11Presenter::Finish() {
+  if (dpy_ == nullptr) return;
+  for (TImage& image : images_) WaitFor(image);
 }

@@ -1,68 +1,127 @@
-// Shows 0x00RRGGBB pixels in an X window with Xlib alone, each picture
-// whole or not at all: the caller draws into a canvas the presenter keeps,
-// and each put is one request the server carries out at once. Where the
-// server shares memory with the show (MIT-SHM, a local display) the canvas
-// is that memory when the window's visual lays pixels out as the words do
-// (24-bit true colour, 32 bits a pixel), so a put copies nothing on the
-// show's side; elsewhere the picture goes to the server into a pixmap of
-// its own and is copied from there, converted to the visual's layout where
-// it differs. No SDL: any X11 window path can use it.
+// Puts 0x00RRGGBB pictures into an X window, each one whole, with Xlib
+// alone (no SDL), into a window any client made. Through the server's
+// shared memory (MIT-SHM) where it offers it to the show: either one image
+// kept from put to put, each put waited for, or two images taken in turn,
+// each put with a request for a completion event, which the next pictures'
+// turns take in without waiting while the server keeps up. Where the server
+// cannot share memory with the show (no MIT-SHM, a remote display): the
+// picture sent into a pixmap and copied from there at once, since a window
+// would show the cuts between the requests a large image takes. Where the
+// window's visual lays pixels out as the words do (24-bit true colour, 32
+// bits a pixel, the show's byte order), the words drawn are the image's
+// memory; any other true-colour visual gets them converted at each put.
 #pragma once
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TX11Presenter {
  public:
+  // Kept: what is drawn stays from put to put, so that a caller may draw
+  // only some of it again. InTurn: each picture is drawn whole into the
+  // image the server is not reading; the connection's events must then be
+  // the presenter's alone to read (completion events).
+  enum class TImages { Kept, InTurn };
+
   TX11Presenter() = default;
+  ~TX11Presenter() { Close(); }
   TX11Presenter(const TX11Presenter&) = delete;
   TX11Presenter& operator=(const TX11Presenter&) = delete;
-  ~TX11Presenter() { Release(); }
 
-  // Shows in Target, of visual V and Depth on Dpy, from now on. False when V
-  // is not a true-colour visual, which has no fixed layout to put pixels in.
-  bool Attach(Display* Dpy, Drawable Target, Visual* V, int Depth);
-  // Lets go of all it made on the display; Attach starts again.
-  void Release();
+  // Shows in Window on Dpy (the caller's, open until Close) from now on.
+  // False, holding nothing, with Why set, where the window cannot be found
+  // or its visual is not true colour, which has no fixed layout to put
+  // pixels in. The caller then presents otherwise.
+  bool Open(Display* Dpy, unsigned long Window, TImages Images, std::string& Why);
+  // Lets go of all it made on the display, every put answered first.
+  void Close();
+  bool IsOpen() const { return dpy_ != nullptr; }
 
-  // Width by Height words to draw in, rows Width apart, kept from put to
-  // put; a new size gives new memory, of no particular content. Null when
-  // the display cannot take a picture of that size.
-  std::uint32_t* Canvas(int Width, int Height);
-  // Shows the whole canvas at (Left, Top) of the target.
-  void Put(int Left, int Top);
-  // Fills a rectangle of the target with black.
-  void Black(int Left, int Top, int Width, int Height);
-  // Whether pictures go through memory shared with the server.
-  bool Shared() const { return shared_; }
+  // Pictures of Width by Height from now on: new images where the size
+  // changed, of no particular content. False, with Why set, where the
+  // display cannot take a picture of that size.
+  bool Size(int Width, int Height, std::string& Why);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Why the pictures go through a pixmap, not shared memory; empty while
+  // they share it.
+  const std::string& PlainBecause() const { return plainBecause_; }
+  bool Shared() const { return plainBecause_.empty(); }
+  // Whether the words drawn are the image's own memory, converted nowhere.
+  bool Direct() const { return native_; }
+
+  // The picture to draw next, Width by Height words, Pitch() words a row.
+  // In turn: the image the server is not reading; when it still is (the
+  // server is two pictures behind) this waits for its completion. Null
+  // before Size.
+  std::uint32_t* Back();
+  int Pitch() const { return pitch_; }
+
+  // Has the server show the picture drawn into Back() at (X, Y) of the
+  // window. Kept: once this returns the server has it. In turn: the request
+  // is sent at once and nothing waits for it, and the next Back() is the
+  // other image. False when the request could not be sent.
+  bool Present(int X, int Y);
+  // Has the server show the picture presented last once more (an exposed
+  // window), without waiting; false when there is none.
+  bool Repeat(int X, int Y);
+  // Fills a rectangle of the window with black.
+  void Black(int X, int Y, int Width, int Height);
+
+  // Takes in the completion events that have come, without waiting; how
+  // many pictures the server has finished with so far.
+  std::int64_t Completed();
+  // Waits until the server has finished with every picture presented.
+  void Finish();
 
  private:
-  void DropImage();
-  bool MakeShared();
-  bool MakePlain();
-  void Convert(std::uint8_t* Image);
+  struct TImage {
+    XImage* Image = nullptr;
+    XShmSegmentInfo Segment{};
+    bool Attached = false;  // the server has the segment
+    int Pending = 0;        // puts whose completion is not yet in
+  };
+  bool MakeImage(TImage& Image, std::string& Why);
+  bool MakePlain(std::string& Why);
+  void DropImages();
+  void FreeImage(TImage& Image);
+  bool Put(TImage& Image, int X, int Y);
+  void Convert(XImage* Image);
   unsigned long PixelOf(std::uint32_t Rgb) const;
+  void Take(const XEvent& Event);
+  void WaitFor(TImage& Image);
 
   Display* dpy_ = nullptr;
-  Drawable target_ = 0;
+  ::Window window_ = 0;
+  TImages mode_ = TImages::Kept;
   Visual* visual_ = nullptr;
   int depth_ = 0;
   GC gc_ = nullptr;
-  int bitsPerPixel_ = 0;
-  bool native_ = false;     // the words are the visual's pixels as they stand
-  bool shareable_ = false;  // the server offers MIT-SHM
+  bool shareable_ = false;  // the server offers MIT-SHM, in the show's byte order
+  bool layout_ = false;     // the visual's pixels are 0x00RRGGBB words
+  bool native_ = false;     // and so are the images' pixels as they stand
   // The visual's value of each 8-bit channel, and the bits a 32-bit visual
   // keeps for alpha (set: opaque).
   unsigned long red_[256] = {}, green_[256] = {}, blue_[256] = {};
   unsigned long opaque_ = 0;
+  int completionType_ = -1;
 
-  int width_ = 0, height_ = 0;  // the canvas's
-  XImage* image_ = nullptr;     // its data never Xlib's to free
-  bool shared_ = false;
-  XShmSegmentInfo segment_{};
-  Pixmap back_ = 0;                    // the plain way: the picture lands here first
-  std::vector<std::uint32_t> canvas_;  // unless the canvas is the image's memory
-  std::vector<std::uint8_t> plain_;    // a plain image's memory, when not the canvas
+  int width_ = 0, height_ = 0, pitch_ = 0;
+  TImage images_[2];  // shared; the second only in turn
+  // Without shared memory: the picture in the show's memory, sent whole
+  // into a pixmap at each put and copied from there.
+  std::string plainBecause_;
+  XImage* plain_ = nullptr;
+  std::vector<std::uint8_t> plainBytes_;  // its memory
+  Pixmap pixmap_ = 0;
+  // The words drawn, where the visual needs them converted.
+  std::vector<std::uint32_t> canvas_;
+  int next_ = 0;            // the shared image Back() gives
+  bool presented_ = false;  // the window has had a picture of this size
+  std::int64_t completed_ = 0;
 };

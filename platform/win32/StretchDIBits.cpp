@@ -68,12 +68,20 @@ bool KeepIndexed(const std::uint8_t* bits, const std::uint32_t* lut, TDeviceCont
     StreamCopy(to, bits, bytes);
   std::memcpy(dc.Indexed->Colors, lut, sizeof dc.Indexed->Colors);
   dc.Indexed->Indices = to;
+  dc.Indexed->Elsewhere = nullptr;
   return true;
 }
 }  // namespace
 
 void ResolveIndexed(TDeviceContext& dc) {
-  if (dc.Indexed == nullptr || dc.Indexed->Indices == nullptr) return;
+  if (dc.Indexed == nullptr) return;
+  if (const std::uint32_t* from = std::exchange(dc.Indexed->Elsewhere, nullptr)) {
+    for (std::int32_t y = 0; y < dc.Height; ++y)
+      std::memcpy(dc.Pixels + static_cast<std::ptrdiff_t>(y) * dc.Pitch,
+                  from + static_cast<std::size_t>(y) * dc.Width,
+                  static_cast<std::size_t>(dc.Width) * sizeof(std::uint32_t));
+  }
+  if (dc.Indexed->Indices == nullptr) return;
   TPairLut pairs;
   MakePairLut(dc.Indexed->Colors, pairs);
   // Only an unscaled surface keeps a picture in 8 bits.
@@ -136,10 +144,15 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int DestWidth, int DestHeight,
   const auto* base = static_cast<const std::uint8_t*>(bits);
   const bool wholeRows = topDown && width == stride && srcLeft == 0 && dstLeft == 0;
   if (dc->Indexed != nullptr) {
-    if (wholeRows && dc->Scale == 1 && dstTop == 0 && width == dc->Width &&
-        height == dc->Height && KeepIndexed(base + srcTop * stride, lut, *dc))
-      return static_cast<int>(height);
-    ResolveIndexed(*dc);  // what is drawn now goes over that picture
+    const bool whole = wholeRows && dc->Scale == 1 && dstTop == 0 && width == dc->Width &&
+                       height == dc->Height;
+    if (whole && KeepIndexed(base + srcTop * stride, lut, *dc)) return static_cast<int>(height);
+    if (whole) {  // what it held goes under this picture unseen
+      dc->Indexed->Indices = nullptr;
+      dc->Indexed->Elsewhere = nullptr;
+    } else {
+      ResolveIndexed(*dc);  // what is drawn now goes over that picture
+    }
   }
   TPairLut pairs;
   MakePairLut(lut, pairs);

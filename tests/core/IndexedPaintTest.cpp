@@ -148,6 +148,61 @@ TEST(IndexedPaint, ABitmapOnAKeepingLoanShowsThePictureWhereverItIsRead) {
   }
 }
 
+// A window shown from two images in turn: the bitmap's pixels follow into
+// the image not shown without a copy. A whole draw goes there and leaves
+// the image shown alone; a smaller draw, a read or the loan's end first
+// takes the picture over from it; two moves with nothing drawn between
+// keep the picture all the same.
+TEST(IndexedPaint, PixelsThatFollowIntoTheOtherImageTakeThePictureAlongOnlyWhenNeeded) {
+  const TDib first(6), second(7), small(8, 20, 10);
+  enum class TNext { WholeDraw, SmallDraw, Read, Revoke, FollowBack };
+  const struct {
+    const char* Name;
+    TNext Next;
+  } cases[] = {{"a whole draw", TNext::WholeDraw},
+               {"a smaller draw", TNext::SmallDraw},
+               {"pixels read", TNext::Read},
+               {"loan revoked", TNext::Revoke},
+               {"moved back with nothing drawn", TNext::FollowBack}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::uint32_t> a(kW * kH, kUntouched), b(kW * kH, kUntouched);
+    TIndexedPicture kept;  // no place: whole draws are converted where the pixels are
+    TPixelLoan loan;
+    TBitmap bitmap(kW, kH);
+    loan.Follow(bitmap, a.data(), kept);
+    first.dib.DrawAt(bitmap.Canvas()->Handle(), 0, 0);
+    ASSERT_EQ(a, first.Shown());
+    loan.Follow(bitmap, b.data(), kept);
+    EXPECT_EQ(b, std::vector<std::uint32_t>(kW * kH, kUntouched)) << "copied at the move";
+    std::vector<std::uint32_t> want = first.Shown();
+    switch (c.Next) {
+      case TNext::WholeDraw:
+        second.dib.DrawAt(bitmap.Canvas()->Handle(), 0, 0);
+        want = second.Shown();
+        EXPECT_EQ(b, want);
+        break;
+      case TNext::SmallDraw:
+        small.dib.DrawAt(bitmap.Canvas()->Handle(), 5, 7);
+        small.Over(want, 5, 7);
+        EXPECT_EQ(b, want);
+        break;
+      case TNext::Read:
+        EXPECT_EQ(std::vector<std::uint32_t>(bitmap.Pixels(), bitmap.Pixels() + kW * kH), want);
+        break;
+      case TNext::Revoke:
+        loan.Revoke();
+        EXPECT_EQ(std::vector<std::uint32_t>(bitmap.Pixels(), bitmap.Pixels() + kW * kH), want);
+        break;
+      case TNext::FollowBack:
+        loan.Follow(bitmap, a.data(), kept);
+        EXPECT_EQ(std::vector<std::uint32_t>(bitmap.Pixels(), bitmap.Pixels() + kW * kH), want);
+        break;
+    }
+    EXPECT_EQ(a, first.Shown()) << "the image shown was drawn on";
+  }
+}
+
 // The show's frames reach a recording as indices and colours, and are the
 // very frames the window shows without it. The first frame is drawn before
 // the window has taken the picture into its memory, so it comes as pixels.

@@ -108,6 +108,39 @@ class TLiveShow : public ::testing::Test {
   std::optional<Window> window_;
 };
 
+// The two ways the form's window reaches an X display: the server's shared
+// memory, and a pixmap where the server has none to share.
+struct TPathCase {
+  const char* Name;
+  std::vector<std::string> ServerArguments;
+  const char* Note;  // what the tick log says of the way; null: nothing
+};
+const TPathCase kPaths[] = {
+    {"shared_memory", {}, nullptr},
+    {"pixmap", {"-extension", "MIT-SHM"}, "shown through a pixmap: the display has no MIT-SHM"},
+};
+
+class TLiveShowPath : public TLiveShow, public ::testing::WithParamInterface<TPathCase> {
+ protected:
+  void StartOnPath(TXServer& X, int ScreenWidth, int ScreenHeight) {
+    X.ExtraArguments = GetParam().ServerArguments;
+    Start(X, ScreenWidth, ScreenHeight);
+  }
+  // Once the show has ended or been stopped: the way it said it took.
+  void ExpectTheWay() {
+    const std::string log = ReadFile(LogPath());
+    const std::string prefix = "\n# note shown through ";
+    if (GetParam().Note == nullptr) {
+      EXPECT_EQ(log.find(prefix), std::string::npos) << log.substr(0, 300);
+    } else {
+      EXPECT_NE(log.find(std::string("\n# note ") + GetParam().Note + "\n"), std::string::npos)
+          << log.substr(0, 300);
+    }
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Paths, TLiveShowPath, ::testing::ValuesIn(kPaths),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 struct TScreenCase {
   int Width, Height;
   int Left, Top;
@@ -152,9 +185,9 @@ TEST_F(TLiveShow, OpensCentredUndecoratedAndFixedInSize) {
 // the capture tool records from the same files, or the bare background
 // shown before the first tick; the closing picture is among them. The show
 // then ends by itself, on its own schedule, in order.
-TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
+TEST_P(TLiveShowPath, ShowsTheCapturedFramesAndEndsByItself) {
   TXServer x;
-  Start(x, 1024, 768);
+  StartOnPath(x, 1024, 768);
   if (HasFatalFailure()) return;
 
   std::map<std::size_t, TFrame> seen;  // by digest
@@ -212,6 +245,7 @@ TEST_F(TLiveShow, ShowsTheCapturedFramesAndEndsByItself) {
   EXPECT_TRUE(log.Closed);
   EXPECT_EQ(log.Polls, kClosingDrainPolls);
   EXPECT_GE(log.FirstPoll, log.Ticks.back().Start);
+  ExpectTheWay();
 }
 
 // A closing picture that cannot be read: the error report comes up as a box
@@ -300,13 +334,14 @@ TEST_F(TLiveShow, EndsInOrderWhenAsked) {
   }
 }
 
-// The picture is drawn in the window's own memory while it fills the window.
-// Resized from outside, the window gets a new surface: the picture must be
-// taken out of the old one first, shown cut or framed by the background,
-// and drawn in the window again once the size is back.
-TEST_F(TLiveShow, GoesOnDrawingThroughChangesOfSize) {
+// The picture is drawn in the window's own memory while it fills the window,
+// or kept in 8 bits and turned into the server's shared image as it is shown.
+// Resized from outside, the window gets a new surface or new images: the
+// picture must be taken out of the old one first, shown cut or framed by
+// the background, and drawn in the window again once the size is back.
+TEST_P(TLiveShowPath, GoesOnDrawingThroughChangesOfSize) {
   TXServer x;
-  Start(x, 1024, 768);
+  StartOnPath(x, 1024, 768);
   if (HasFatalFailure()) return;
   Display* dpy = x.Connection();
   auto resize = [&](int w, int h) {
@@ -337,9 +372,16 @@ TEST_F(TLiveShow, GoesOnDrawingThroughChangesOfSize) {
         background &= b[(static_cast<std::size_t>(y) * size.Width + kWidth) * 3] == kBackground;
       EXPECT_TRUE(background);
     }
+    if (size.Height > kHeight) {  // and so is the row below it
+      bool background = true;
+      for (int x = 0; x < size.Width; ++x)
+        background &= b[(static_cast<std::size_t>(kHeight) * size.Width + x) * 3] == kBackground;
+      EXPECT_TRUE(background);
+    }
   }
   show_.Signal(SIGTERM);
   EXPECT_EQ(show_.Wait(kStartSeconds), 0) << ReadFile(ErrPath());
+  ExpectTheWay();
   show_ = TChild();
 }
 

@@ -61,13 +61,13 @@ TEST(LiveSchedule, WaitsStopShortAndSleepTheRestExactly) {
   }
 }
 // A run of polls paced to a fixed length: however cheap a poll is, the run
-// takes its length, waking about every 10 ms; polls slower than their share
+// takes its length, waking once a batch; polls slower than their share
 // are never held back.
 TEST(PollPacer, ARunOfPollsTakesItsLengthOnAnyMachine) {
-  // The closing picture's run; a wake every 10 ms, and each poll's share of it.
+  // The closing picture's run; a wake a batch, and each poll's share of it.
   constexpr std::int64_t kPolls = kClosingDrainPolls;
   constexpr double kSeconds = kClosingPictureSeconds;
-  constexpr std::int64_t kWakes = static_cast<std::int64_t>(kSeconds * 100);
+  constexpr std::int64_t kWakes = static_cast<std::int64_t>(kSeconds * 1e9 / kPollBatchNanos);
   constexpr double kShareNanos = kSeconds * 1e9 / kPolls;
   struct TCase {
     const char* name;
