@@ -296,7 +296,10 @@ bool TX11Presenter::Present(int X, int Y) {
     const unsigned w = static_cast<unsigned>(width_), h = static_cast<unsigned>(height_);
     XPutImage(dpy_, pixmap_, gc_, plain_, 0, 0, 0, 0, w, h);
     XCopyArea(dpy_, pixmap_, window_, gc_, 0, 0, w, h, X, Y);
-    XFlush(dpy_);
+    if (mode_ == TImages::Kept)
+      XSync(dpy_, False);
+    else
+      XFlush(dpy_);
   } else {
     TImage& image = images_[next_];
     if (!native_) {
@@ -328,5 +331,8 @@ void TX11Presenter::Black(int X, int Y, int Width, int Height) {
 
 void TX11Presenter::Finish() {
   if (dpy_ == nullptr) return;
+  // A pixmap's copies send no completion: the round trip is the only word
+  // that the server has done them.
+  if (!shareable_) XSync(dpy_, False);
   for (TImage& image : images_) WaitFor(image);
 }
