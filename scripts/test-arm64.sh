@@ -13,8 +13,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-arm64
 "$top/scripts/build-arm64.sh"
+# A test that fails is run once more: qemu-user has, once in a dozen loaded
+# runs, ended a threaded program of ours by a signal with no word (a hack
+# given --sound, with SDL's audio thread) where the same test passes at
+# once alone and always natively. A fault of ours fails both times.
 ctest --test-dir "$build" --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
-  --timeout 300 -LE repeat
+  --timeout 300 -LE repeat --repeat until-pass:2
 for deb in "$build"/orb_*_arm64.deb; do
   arch=$(dpkg-deb -f "$deb" Architecture)
   [[ $arch == arm64 ]] || { echo "test-arm64: $deb is for $arch" >&2; exit 1; }
