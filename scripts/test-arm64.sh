@@ -17,8 +17,12 @@ build=$top/build-arm64
 # runs, ended a threaded program of ours by a signal with no word (a hack
 # given --sound, with SDL's audio thread) where the same test passes at
 # once alone and always natively. A fault of ours fails both times.
+# The show on weston is left out too: its GL renderer is Mesa's llvmpipe,
+# whose compiled code the emulator runs again instruction by instruction; on
+# 2 cores the scale-2 picture was not up after 245 s. Nothing in that path
+# is the processor's; the native suite runs it.
 ctest --test-dir "$build" --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
-  --timeout 300 -LE repeat --repeat until-pass:2
+  --timeout 300 -LE repeat -E Wayland --repeat until-pass:2
 for deb in "$build"/orb_*_arm64.deb; do
   arch=$(dpkg-deb -f "$deb" Architecture)
   [[ $arch == arm64 ]] || { echo "test-arm64: $deb is for $arch" >&2; exit 1; }
