@@ -16,6 +16,13 @@ std::optional<TOrbOptions> Parse(std::vector<std::string> Args, std::string& Err
   return ParseOrbOptions(static_cast<int>(argv.size()), argv.data(), Error, System);
 }
 
+// A case's command line as a trace names it.
+std::string Joined(const std::vector<std::string>& Args) {
+  std::string joined;
+  for (const std::string& a : Args) joined += a + " ";
+  return joined;
+}
+
 TEST(OrbOptions, EachFormGivesItsMode) {
   const struct {
     std::vector<std::string> Args;
@@ -45,8 +52,7 @@ TEST(OrbOptions, EachFormGivesItsMode) {
       {{"-root", "--sound"}, TDisplayMode::Foreign, 1, 0, false, false},
   };
   for (const auto& c : cases) {
-    std::string joined;
-    for (const auto& a : c.Args) joined += a + " ";
+    const std::string joined = Joined(c.Args);
     SCOPED_TRACE(joined);
     std::string error;
     const std::optional<TOrbOptions> o = Parse(c.Args, error);
@@ -103,9 +109,7 @@ TEST(OrbOptions, BadCommandLinesSayWhatIsWrong) {
       {{"-ro"}, "unknown option \"-r\""},
   };
   for (const auto& c : cases) {
-    std::string joined;
-    for (const auto& a : c.Args) joined += a + " ";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(Joined(c.Args));
     std::string error;
     EXPECT_FALSE(Parse(c.Args, error).has_value());
     EXPECT_NE(error.find(c.Said), std::string::npos) << error;
@@ -130,9 +134,7 @@ TEST(OrbOptions, TheMonitorAndTheFitGoWithTheModes) {
       {{"--fit"}, TDisplayMode::Fullscreen, -1, true},
   };
   for (const auto& c : cases) {
-    std::string joined;
-    for (const auto& a : c.Args) joined += a + " ";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(Joined(c.Args));
     std::string error;
     const std::optional<TOrbOptions> o = Parse(c.Args, error);
     ASSERT_TRUE(o.has_value()) << error;
@@ -205,9 +207,7 @@ TEST(SaverArgs, EachFormWindowsUsesGivesItsRun) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.Args;
-    std::string joined;
-    for (const auto& a : args) joined += a + " ";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(Joined(args));
     args.insert(args.begin(), "orb.scr");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
